@@ -1,0 +1,61 @@
+#include "settings/token_reader.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+bool is_separator(std::uint8_t c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Makes a byte available; false at the end of the file or on a read error.
+bool refill(TokenReader& reader)
+{
+    if (reader.position < reader.length)
+        return true;
+    ssize_t got;
+    do
+        got = read(reader.fd, reader.buffer, sizeof reader.buffer);
+    while (got < 0 && errno == EINTR);
+    reader.position = 0;
+    reader.length = got > 0 ? static_cast<std::size_t>(got) : 0;
+    return reader.length > 0;
+}
+
+} // namespace
+
+TokenRead read_token(TokenReader& reader, char* slot, std::size_t capacity)
+{
+    for (;;) {
+        if (!refill(reader))
+            return {};
+        if (!is_separator(reader.buffer[reader.position]))
+            break;
+        ++reader.position;
+    }
+    TokenRead result{.found = true};
+    std::size_t stored = 0;
+    while (refill(reader)) {
+        const std::uint8_t* start = reader.buffer + reader.position;
+        const std::uint8_t* end = reader.buffer + reader.length;
+        const std::uint8_t* stop = start;
+        while (stop < end && !is_separator(*stop))
+            ++stop;
+        const std::size_t run = static_cast<std::size_t>(stop - start);
+        const std::size_t room = capacity - 1 - stored;
+        const std::size_t kept = run < room ? run : room;
+        std::memcpy(slot + stored, start, kept);
+        stored += kept;
+        if (kept < run)
+            result.overlong = true;
+        reader.position += static_cast<std::size_t>(stop - start);
+        if (stop < end)
+            break;
+    }
+    slot[stored] = '\0';
+    return result;
+}

@@ -1,0 +1,23 @@
+// Splits the settings text file into tokens: maximal runs of bytes other
+// than the six separators (space, tab, LF, CR, VT, FF). Reads in fixed
+// chunks, so a token of any length costs the same memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct TokenReader {
+    int fd = -1;
+    std::size_t position = 0;
+    std::size_t length = 0;
+    std::uint8_t buffer[8192];
+};
+
+struct TokenRead {
+    bool found = false;    // false at the end of the file: the slot is untouched
+    bool overlong = false; // the token did not fit: the slot holds its start
+};
+
+// Reads the next token into `slot` (capacity bytes, terminator included),
+// consuming all of it whatever its length.
+TokenRead read_token(TokenReader& reader, char* slot, std::size_t capacity);

@@ -1,0 +1,48 @@
+// A stand-in for the seam: every path lies under a fresh temporary folder,
+// and shell lines, programs and waits are recorded in order instead of run.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "startup/system.h"
+
+class RecordingSystem final : public System {
+public:
+    RecordingSystem();
+    ~RecordingSystem();
+    RecordingSystem(const RecordingSystem&) = delete;
+    RecordingSystem& operator=(const RecordingSystem&) = delete;
+
+    void run_shell(const char* command_line) override;
+    void run_program(const char* tool, std::span<const char* const> arguments) override;
+    void wait_seconds(unsigned seconds) override;
+    const char* path(DevicePath which) const override;
+    std::FILE* console() override;
+
+    // Each event as a line: "sh: LINE", "run: TOOL [ARG] [ARG]" or "wait: N".
+    const std::vector<std::string>& events() const { return events_; }
+    std::string transcript() const;
+    std::string output();
+
+    void put_file(DevicePath which, const std::string& content);
+    std::optional<std::string> file(DevicePath which) const;
+    const std::string& root() const { return root_; }
+
+    // The DHCP client's lease file appears after this many waits that follow
+    // the client's start (never when negative).
+    int lease_after_waits = -1;
+
+private:
+    std::string root_;
+    std::string paths_[device_paths.size()];
+    std::vector<std::string> events_;
+    char* output_ = nullptr;
+    std::size_t output_size_ = 0;
+    std::FILE* console_ = nullptr;
+    int waits_since_client_ = -1;
+};
+
+std::string read_whole_file(const std::string& path);
+void write_whole_file(const std::string& path, const std::string& content);
