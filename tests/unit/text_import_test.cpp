@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "recording_system.h"
+#include "run_state.h"
+#include "settings/record_file.h"
+#include "settings/text_import.h"
+#include "settings_fixtures.h"
+
+namespace {
+
+const char* const secrets[] = {"wifi-secret-1", "ftp-secret-2", "http-secret-3", "download-secret-4",
+                               "lock-secret-5"};
+
+class ImportTest : public testing::Test {
+protected:
+    RecordingSystem system;
+    RunState state;
+
+    void store(const PlayerSettings& settings) { system.put_file(DevicePath::settings_record, record_file(settings)); }
+
+    // Loads the stored record (if any) and imports `text` as the technician's file.
+    void import(const std::string& text)
+    {
+        system.put_file(DevicePath::settings_text, text);
+        system.put_file(DevicePath::settings_message, "message");
+        load_settings(state, system);
+        import_output_start = system.output().size();
+        import_settings_text(state, system);
+    }
+
+    std::string import_output() { return system.output().substr(import_output_start); }
+    std::vector<std::string> trace_lines()
+    {
+        std::vector<std::string> lines;
+        std::string all = import_output();
+        for (std::size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(all.substr(start, end - start));
+        return lines;
+    }
+    PlayerSettings stored() const
+    {
+        PlayerSettings settings;
+        const std::string bytes = system.file(DevicePath::settings_record).value_or("");
+        std::copy_n(bytes.begin(), std::min(bytes.size(), SETTINGS_RECORD_SIZE), settings.bytes.begin());
+        return settings;
+    }
+    void expect_consumed()
+    {
+        EXPECT_FALSE(system.file(DevicePath::settings_text).has_value());
+        EXPECT_FALSE(system.file(DevicePath::settings_message).has_value());
+        EXPECT_EQ(system.transcript(), "wait: 2\n");
+    }
+    void expect_no_secret_shown()
+    {
+        for (const char* secret : secrets)
+            EXPECT_EQ(system.output().find(secret), std::string::npos) << secret;
+    }
+
+    std::size_t import_output_start = 0;
+};
+
+TEST_F(ImportTest, a_full_file_sets_every_field_saves_once_and_is_consumed)
+{
+    store(PlayerSettings{});
+    import(settings_text(full_entries()));
+
+    const PlayerSettings saved = stored();
+    EXPECT_EQ(read_code(saved, Field::RJ45Enable), 170);
+    EXPECT_EQ(read_code(saved, Field::DHCP), 165);
+    EXPECT_EQ(read_text(saved, Field::IPAddress), "198.51.100.20");
+    EXPECT_EQ(read_code(saved, Field::Encryption_Mode), 817);
+    EXPECT_EQ(read_text(saved, Field::LockPassword), "lock-secret-5");
+    EXPECT_EQ(read_code(saved, Field::LockRemote), 72);
+    EXPECT_EQ(read_code(saved, Field::AutoPlay), 831);
+    EXPECT_EQ(read_code(saved, Field::activeVideoOutput), 290);
+    EXPECT_EQ(read_code(saved, Field::MultipleDisplay), 186);
+    EXPECT_EQ(read_code(saved, Field::ScrollingTextLanguage), 313);
+    EXPECT_EQ(read_code(saved, Field::Log_Del), 30);
+    EXPECT_EQ(read_text(saved, Field::DeviceName), "Lobby-West");
+    EXPECT_EQ(read_text(saved, Field::RssAddress), "http://203.0.113.9/feed.xml");
+    EXPECT_EQ(saved.bytes, state.m_settings.bytes);
+    EXPECT_EQ(state.last_count, 3192);
+
+    const auto lines = trace_lines();
+    ASSERT_EQ(lines.size(), 57u);
+    EXPECT_EQ(lines[0], "@@@@[NETWORK]:RJ45,Disable/RJ45/WiFi");
+    EXPECT_EQ(lines[8], "@@@@[WiFi_Encryption]:,key");
+    EXPECT_EQ(lines[29], "@@@@[LockPassword]:,pw");
+    EXPECT_EQ(lines[53], "@@@@[Log_Del]:30,days");
+    EXPECT_EQ(lines[54], "@@@@[DeviceName]:Lobby-West,name");
+    expect_no_secret_shown();
+    expect_consumed();
+}
+
+TEST_F(ImportTest, a_file_that_repeats_the_record_saves_nothing_and_leaves_the_file_untouched)
+{
+    PlayerSettings settings;
+    RunState first;
+    {
+        RecordingSystem scratch;
+        scratch.put_file(DevicePath::settings_record, std::string(SETTINGS_RECORD_SIZE, '\0'));
+        scratch.put_file(DevicePath::settings_text, settings_text(full_entries()));
+        load_settings(first, scratch);
+        import_settings_text(first, scratch);
+    }
+    store(first.m_settings);
+    struct stat before{};
+    stat(system.path(DevicePath::settings_record), &before);
+    timespec old_times[2] = {{1, 0}, {1, 0}};
+    utimensat(AT_FDCWD, system.path(DevicePath::settings_record), old_times, 0);
+
+    import(settings_text(full_entries()));
+
+    struct stat after{};
+    stat(system.path(DevicePath::settings_record), &after);
+    EXPECT_EQ(after.st_mtim.tv_sec, 1);
+    EXPECT_EQ(stored().bytes, first.m_settings.bytes);
+    EXPECT_EQ(state.last_count, 3192); // the load's count: nothing was saved
+    EXPECT_EQ(trace_lines().size(), 57u);
+    expect_consumed();
+}
+
+TEST_F(ImportTest, an_empty_file_prints_57_empty_lines_and_changes_nothing)
+{
+    store(PlayerSettings{});
+    import("");
+    const auto lines = trace_lines();
+    ASSERT_EQ(lines.size(), 57u);
+    EXPECT_TRUE(std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return l == "@@@@:,"; }));
+    EXPECT_EQ(stored().bytes, PlayerSettings{}.bytes);
+    expect_consumed();
+}
+
+TEST_F(ImportTest, line_ends_and_separator_runs_carry_no_meaning)
+{
+    store(PlayerSettings{});
+    std::string text = settings_text(full_entries(), "\r\n");
+    std::replace(text.begin(), text.end(), ' ', '\f');
+    import("\v \t" + text);
+    const PlayerSettings crlf = stored();
+
+    RecordingSystem plain_system;
+    RunState plain;
+    plain_system.put_file(DevicePath::settings_record, std::string(SETTINGS_RECORD_SIZE, '\0'));
+    plain_system.put_file(DevicePath::settings_text, settings_text(full_entries()));
+    load_settings(plain, plain_system);
+    import_settings_text(plain, plain_system);
+    EXPECT_EQ(crlf.bytes, plain.m_settings.bytes);
+    const std::string plain_output = plain_system.output();
+    EXPECT_EQ(import_output(), plain_output.substr(plain_output.find('\n') + 1));
+}
+
+TEST_F(ImportTest, an_absent_text_file_does_nothing_and_leaves_the_message_file)
+{
+    system.put_file(DevicePath::settings_message, "message");
+    import_settings_text(state, system);
+    EXPECT_EQ(system.output(), "");
+    EXPECT_EQ(system.transcript(), "");
+    EXPECT_TRUE(system.file(DevicePath::settings_message).has_value());
+}
+
+struct ValueCase {
+    const char* name;
+    const char* key;
+    const char* value;
+    Field field;
+    std::int32_t expected; // -1: the field keeps its content
+};
+
+void PrintTo(const ValueCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ImportValueTest : public ImportTest, public testing::WithParamInterface<ValueCase> {};
+
+TEST_P(ImportValueTest, stores_the_expected_code_or_keeps_the_field)
+{
+    const ValueCase& row = GetParam();
+    const PlayerSettings start = make_record({{Field::TVStandard, 133}, {Field::DHCP, 165}, {Field::Log_Del, 7}});
+    store(start);
+    std::vector<TextEntry> entries(import_entry_count, TextEntry{"[None]", "-", "-"});
+    for (std::size_t i = 0; i < import_entries.size(); ++i)
+        if (import_entries[i].key == row.key)
+            entries[i] = {row.key, row.value, "remark"};
+    import(settings_text(entries));
+    const std::int32_t expected = row.expected < 0 ? read_code(start, row.field) : row.expected;
+    EXPECT_EQ(read_code(state.m_settings, row.field), expected);
+}
+
+constexpr ValueCase value_cases[] = {
+    {"word_outside_the_list", "[TVStandard]", "SECAM", Field::TVStandard, -1},
+    {"word_in_the_wrong_case", "[DHCP]", "on", Field::DHCP, -1},
+    {"xml", "[MultipleDisplay]", "XML", Field::MultipleDisplay, 186},
+    {"layout_xml_synonym", "[MultipleDisplay]", "LayoutXML", Field::MultipleDisplay, 186},
+    {"lock_remote_on", "[LockRemote]", "On", Field::LockRemote, 72},
+    {"lock_remote_off", "[LockRemote]", "Off", Field::LockRemote, 71},
+    {"play_button_all", "[PlayButton]", "All", Field::PlayButton, 159},
+    {"wide_code_in_16_bits", "[AutoPlay]", "VIDEO-In", Field::AutoPlay, 836},
+    {"log_del_low_8_bits", "[Log_Del]", "300", Field::Log_Del, 44},
+    {"log_del_without_digits", "[Log_Del]", "abc", Field::Log_Del, 0},
+    {"log_del_negative", "[Log_Del]", "-1", Field::Log_Del, 255},
+    {"log_del_digits_then_text", "[Log_Del]", "+12days", Field::Log_Del, 12},
+    {"log_del_beyond_32_bits", "[Log_Del]", "4294967553", Field::Log_Del, 1},
+    {"vga_word_is_not_a_vga_resolution", "[VGA]", "VGA", Field::VGA, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Words, ImportValueTest, testing::ValuesIn(value_cases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ImportTest, a_new_log_del_alone_is_saved)
+{
+    store(make_record({{Field::Log_Del, 7}}));
+    std::vector<TextEntry> entries(import_entry_count, TextEntry{"[None]", "-", "-"});
+    entries[53] = {"[Log_Del]", "9", "days"};
+    import(settings_text(entries));
+    EXPECT_EQ(read_code(stored(), Field::Log_Del), 9);
+    EXPECT_EQ(state.last_count, 3192);
+}
+
+TEST_F(ImportTest, a_missing_mask_entry_shifts_everything_after_it_but_the_last_entry)
+{
+    store(PlayerSettings{});
+    auto entries = full_entries();
+    entries.erase(entries.begin() + 3);
+    import(settings_text(entries));
+
+    const PlayerSettings expected = make_record({{Field::RJ45Enable, 170}, {Field::DHCP, 165}},
+                                                {{Field::IPAddress, "198.51.100.20"},
+                                                 {Field::RssAddress, "http://203.0.113.9/feed.xml"}});
+    EXPECT_EQ(stored().bytes, expected.bytes);
+    EXPECT_EQ(trace_lines().size(), 57u);
+    expect_no_secret_shown();
+}
+
+TEST_F(ImportTest, a_missing_remark_puts_the_password_in_the_key_slot_and_hides_it_there)
+{
+    store(PlayerSettings{});
+    auto text = settings_text(full_entries());
+    text.replace(text.find("ftpuser\tid"), 10, "ftpuser");
+    import(text);
+    const auto lines = trace_lines();
+    EXPECT_EQ(lines[11], "@@@@[FTP_Server_ID]:ftpuser,[FTP_Server_PW]");
+    EXPECT_EQ(lines[12], "@@@@:pw,[HTTP_Server]");
+    expect_no_secret_shown();
+}
+
+TEST_F(ImportTest, an_extra_token_puts_the_password_in_the_remark_slot_and_hides_it_there)
+{
+    store(PlayerSettings{});
+    auto text = settings_text(full_entries());
+    text.replace(text.find("[LockRemote] On"), 15, "[LockRemote] On extra");
+    import(text);
+    EXPECT_EQ(trace_lines()[29], "@@@@On/Off:[LockPassword],");
+    expect_no_secret_shown();
+}
+
+TEST_F(ImportTest, a_password_left_in_a_slot_at_the_end_of_the_file_stays_hidden)
+{
+    store(PlayerSettings{});
+    import("[NETWORK] WiFi a [DHCP] On b [IPAddress] 1 c [Mask] 2 d [Gateway] 3 e [DNS] 4 f "
+           "[WiFi_SSID] net g [Encryption_Mode] WEP h [WiFi_Encryption] wifi-secret-1");
+    const auto lines = trace_lines();
+    EXPECT_EQ(lines[8], "@@@@[WiFi_Encryption]:,h");
+    EXPECT_EQ(lines[56], "@@@@[WiFi_Encryption]:,h");
+    EXPECT_EQ(read_text(state.m_settings, Field::WiFi_Encryption), "wifi-secret-1");
+    expect_no_secret_shown();
+}
+
+TEST_F(ImportTest, skipped_positions_print_nothing_and_their_tokens_stay_for_later_positions)
+{
+    store(PlayerSettings{});
+    auto entries = full_entries();
+    entries.resize(56);
+    entries[54] = {"[LockPassword]", "lock-secret-5", "x"};
+    entries[55] = {"[DeviceName]", "Kiosk", "name"};
+    import(settings_text(entries));
+    const auto lines = trace_lines();
+    ASSERT_EQ(lines.size(), 57u);
+    EXPECT_EQ(lines[53], "@@@@[Log_Del]:30,days");
+    EXPECT_EQ(lines[54], "@@@@[DeviceName]:Kiosk,name"); // applied at its own position
+    EXPECT_EQ(read_text(stored(), Field::DeviceName), "Kiosk");
+    EXPECT_EQ(read_text(stored(), Field::LockPassword), "lock-secret-5"); // from position 30
+    expect_no_secret_shown();
+}
+
+TEST_F(ImportTest, tokens_of_skipped_positions_count_for_secret_marks)
+{
+    store(PlayerSettings{});
+    auto entries = full_entries();
+    entries.resize(54);
+    import(settings_text(entries) + "[Reserved1] [LockPassword] lock-secret-5");
+    const auto lines = trace_lines();
+    ASSERT_EQ(lines.size(), 57u);
+    EXPECT_EQ(lines[54], "@@@@[Reserved1]:[LockPassword],");
+    expect_no_secret_shown();
+}
+
+TEST_F(ImportTest, a_file_ending_after_a_key_applies_the_previous_value_to_that_field)
+{
+    store(PlayerSettings{});
+    import("[NETWORK] RJ45 a [DHCP] Off b [IPAddress] 198.51.100.20 c [Mask] 255.255.255.0 d "
+           "[Gateway] 198.51.100.1 e [DNS]");
+    EXPECT_EQ(read_text(stored(), Field::Gateway), "198.51.100.1");
+    EXPECT_EQ(read_text(stored(), Field::DNS), "198.51.100.1");
+    EXPECT_EQ(trace_lines()[5], "@@@@[DNS]:198.51.100.1,e");
+}
+
+TEST_F(ImportTest, over_long_tokens_are_consumed_whole_and_never_applied)
+{
+    const PlayerSettings start = make_record({}, {{Field::IPAddress, "198.51.100.9"}, {Field::FTP_Server_Port, "21"}});
+    store(start);
+    const std::string long_value(70, '7');
+    auto entries = full_entries_with({{"[IPAddress]", long_value}, {"[FTP_Server_Port]", "123456"},
+                                      {"[AutoDownload_FTP_Path]", std::string(200, 'p')}});
+    entries[9].key = "[FTP_Server]" + std::string(40, 'k');
+    import(settings_text(entries));
+    const PlayerSettings saved = stored();
+    EXPECT_EQ(read_text(saved, Field::IPAddress), "198.51.100.9");
+    EXPECT_EQ(read_text(saved, Field::FTP_Server_Port), "21"); // fits the slot, not the room
+    EXPECT_EQ(read_code(saved, Field::FTP_Server), 0);         // the long key matched nothing
+    EXPECT_EQ(read_text(saved, Field::AutoDownload_FTP_Path), "");
+    EXPECT_EQ(read_text(saved, Field::Mask), "255.255.255.0"); // later entries stay in place
+    EXPECT_EQ(read_text(saved, Field::DeviceName), "Lobby-West");
+    EXPECT_EQ(trace_lines()[2], "@@@@[IPAddress]:" + std::string(63, '7') + ",ip");
+    EXPECT_EQ(trace_lines()[9], "@@@@[FTP_Server]" + std::string(19, 'k') + ":On,On/Off");
+}
+
+TEST_F(ImportTest, a_text_change_writes_only_the_value_and_its_terminator)
+{
+    PlayerSettings start;
+    start.bytes.fill(0x5A);
+    write_text(start, Field::DNS, "203.0.113.250");
+    store(start);
+    std::vector<TextEntry> entries(import_entry_count, TextEntry{"[None]", "-", "-"});
+    entries[5] = {"[DNS]", "1.2.3.4", "dns"};
+    import(settings_text(entries));
+    PlayerSettings expected = start;
+    write_text(expected, Field::DNS, "1.2.3.4");
+    EXPECT_EQ(stored().bytes, expected.bytes);
+}
+
+} // namespace
