@@ -52,7 +52,7 @@ const std::string composite_pal = "sh: ./play_picture ../boota.jpg -o composite 
 const std::string wifi_common =
     "sh: ifconfig rausb0 up\nsh: iwpriv rausb0 set CountryRegion=5\nsh: iwpriv rausb0 set WirelessMode=0\n"
     "sh: iwpriv rausb0 set RTSThreshold=1024\n";
-const std::string ssid = "run: iwpriv [rausb0] [set] [SSID=Lobby net]\n";
+const std::string ssid = "run: iwpriv [rausb0] [set] [SSID=a b;reboot $(id)]\n";
 const std::string wpapsk = "run: iwpriv [rausb0] [set] [WPAPSK=k3y \"quoted\"]\n";
 const std::string static_tail =
     "run: route [add] [default] [gw] [198.51.100.1]\nrun: echo [adding] [dns] [198.51.100.53]\n"
@@ -63,7 +63,7 @@ PlayerSettings network_record(std::int32_t network, std::int32_t dhcp, std::int3
     return make_record({{Field::RJ45Enable, network}, {Field::DHCP, dhcp}, {Field::Encryption_Mode, mode}},
                        {{Field::IPAddress, "198.51.100.20"}, {Field::Mask, "255.255.255.0"},
                         {Field::Gateway, "198.51.100.1"}, {Field::DNS, "198.51.100.53"},
-                        {Field::WiFi_SSID, "Lobby net"}, {Field::WiFi_Encryption, "k3y \"quoted\""}});
+                        {Field::WiFi_SSID, "a b;reboot $(id)"}, {Field::WiFi_Encryption, "k3y \"quoted\""}});
 }
 
 PlayerSettings picture_record(std::int32_t output, std::int32_t tv_standard)
