@@ -1,0 +1,100 @@
+#include "companion/apply.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "companion/named_files.h"
+#include "companion/offline_system.h"
+#include "companion/replay.h"
+#include "run_state.h"
+#include "settings/record_file.h"
+
+namespace {
+
+constexpr std::string_view apply_operands[] = {"FILE", "RECORD"};
+
+constexpr CommandSpec apply_spec{
+    "apply", {}, apply_operands,
+    "Usage: player_settings apply FILE RECORD\n"
+    "\n"
+    "Apply the settings text file FILE to the stored record RECORD the way the\n"
+    "player does at start-up: the same console trace (secret values left out),\n"
+    "the same rules for each entry and, only when something changed, the same\n"
+    "save: RECORD is opened without being created or truncated and its first\n"
+    "3192 bytes are rewritten in one synchronous write. Unlike the player, FILE\n"
+    "is kept. A summary follows the trace; 'player_settings check' tells why an\n"
+    "entry was not taken.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  show this help and exit\n"
+    "\n"
+    "Exit status: 0 when every entry was taken, 1 when some were ignored or\n"
+    "refused (the others are applied, as on the player), 2 for a usage error or\n"
+    "a file that cannot be read or written.\n"};
+
+// The player's own load, import and save, minus the deletion of the file.
+// Returns false after reporting a failed save.
+bool apply_as_the_player(int fd, const char* file, const char* record, Replay& replay, Streams streams)
+{
+    RunState state;
+    OfflineSystem system(record, file, streams.out);
+    load_settings(state, system);
+    lseek(fd, 0, SEEK_SET);
+    const bool changed = apply_settings_text(fd, state.m_settings, streams.out);
+    if (state.m_settings.bytes != replay.after.bytes) {
+        report_file_error(streams.err, record, "changed while being read; nothing written");
+        return false;
+    }
+    if (!changed) {
+        std::fputs("nothing changed: the record is left untouched\n", streams.out);
+        return true;
+    }
+    errno = 0;
+    save_settings(state, system);
+    if (state.last_count != static_cast<int>(SETTINGS_RECORD_SIZE)) {
+        report_errno(streams.err, record, errno != 0 ? errno : EIO);
+        return false;
+    }
+    std::fprintf(streams.out, "record saved: %d bytes written to %s\n", state.last_count, record);
+    return true;
+}
+
+} // namespace
+
+int apply_command(int argc, char* const* argv, Streams streams)
+{
+    Arguments arguments;
+    switch (parse_arguments(apply_spec, argc, argv, arguments, streams)) {
+    case Parse::help:
+        return exit_clean;
+    case Parse::usage_error:
+        return exit_usage;
+    case Parse::ok:
+        break;
+    }
+    const char* file = arguments.operands[0];
+    const char* record = arguments.operands[1];
+    Replay replay;
+    if (!load_named_record(record, replay.before, streams.err))
+        return exit_usage;
+    const int fd = open_named_text(file, streams.err);
+    if (fd < 0)
+        return exit_usage;
+    replay_settings_text(fd, replay);
+    const bool saved = apply_as_the_player(fd, file, record, replay, streams);
+    close(fd);
+    if (!saved)
+        return exit_usage;
+    const VerdictCounts counts = count_verdicts(replay);
+    std::fprintf(streams.out, "summary: %d applied, %d unchanged, %d ignored, %d refused", counts.applied,
+                 counts.unchanged, counts.ignored, counts.refused);
+    if (counts.leftover > 0)
+        std::fprintf(streams.out, ", %d with a left-over value", counts.leftover);
+    std::fprintf(streams.out, "; %s kept\n", file);
+    if (counts.problems() == 0)
+        return exit_clean;
+    std::fprintf(streams.out, "'player_settings check %s' tells why %d entr%s not taken\n", file,
+                 counts.problems(), counts.problems() == 1 ? "y was" : "ies were");
+    return exit_problems;
+}

@@ -1,0 +1,256 @@
+#include "companion/check.h"
+
+#include <unistd.h>
+
+#include <cctype>
+
+#include "companion/field_display.h"
+#include "companion/misalignment.h"
+#include "companion/named_files.h"
+#include "companion/replay.h"
+
+namespace {
+
+constexpr OptionSpec check_options[] = {{"record", 'r', true}};
+constexpr std::string_view check_operands[] = {"FILE"};
+
+constexpr CommandSpec check_spec{
+    "check", check_options, check_operands,
+    "Usage: player_settings check FILE [--record RECORD]\n"
+    "\n"
+    "Replay the import of the settings text file FILE exactly as the player does\n"
+    "at start-up, on a copy of the stored record RECORD (or of a blank record),\n"
+    "and report what happens at each of the 59 positions. Nothing is written.\n"
+    "\n"
+    "Verdicts:\n"
+    "  applied    the field takes the file's value (old -> new with --record)\n"
+    "  unchanged  the field already holds that value\n"
+    "  ignored    the key is not the one expected at this position, or the value\n"
+    "             is no word of the field's list (the allowed words are listed)\n"
+    "  refused    the value is too long for the field\n"
+    "  leftover   the file ends right after the key: the player takes the value\n"
+    "             left over from the entry before\n"
+    "  left-out   an entry that 'export --skip-unexportable' left out ('#' key)\n"
+    "  dropped    positions 55 and 56, which the player reads and never uses\n"
+    "Where the keys stop lining up, the report says where the file most likely\n"
+    "lost or gained an entry or a token.\n"
+    "\n"
+    "Secret values (the tokens after [WiFi_Encryption], [FTP_Server_PW],\n"
+    "[HTTP_Server_PW], [AutoDownload_FTP_PW] and [LockPassword], wherever they\n"
+    "land) and the contents of those five fields are never printed.\n"
+    "\n"
+    "Options:\n"
+    "  -r, --record RECORD  replay on this stored settings record\n"
+    "  -h, --help           show this help and exit\n"
+    "\n"
+    "Exit status: 0 when the player would take every entry, 1 when it would\n"
+    "ignore or refuse any, 2 for a usage error or a file that cannot be read.\n"};
+
+template <std::size_t Capacity>
+void print_slot(std::FILE* out, const TokenSlot<Capacity>& slot)
+{
+    if (slot.secret) {
+        std::fputs("a secret value", out);
+        return;
+    }
+    print_quoted(out, slot.view());
+    if (slot.overlong)
+        std::fprintf(out, " (cut: the token is longer than %zu characters)", Capacity - 1);
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+void print_unknown_word(std::FILE* out, Field field, const EntrySlots& slots)
+{
+    print_slot(out, slots.value);
+    std::fputs(" is no word of this field", out);
+    for (const CodeWord& entry : field_spec(field).codes)
+        if (!slots.value.overlong && same_ignoring_case(entry.word, slots.value.view())) {
+            std::fprintf(out, " (words are case-sensitive: \"%.*s\"?)", static_cast<int>(entry.word.size()),
+                         entry.word.data());
+            break;
+        }
+    std::fputs("; allowed: ", out);
+    print_words(out, field, ", ");
+}
+
+void print_too_long(std::FILE* out, Field field, const EntrySlots& slots)
+{
+    const std::size_t most = field_spec(field).room - 1u;
+    if (slots.value.overlong) {
+        std::fprintf(out, "the value is longer than %zu characters, the most one value can carry; this field "
+                          "takes at most %zu",
+                     sizeof slots.value.text - 1, most);
+        return;
+    }
+    if (slots.value.secret)
+        std::fputs("the secret value", out);
+    else
+        print_slot(out, slots.value);
+    std::fprintf(out, " has %zu characters; this field takes at most %zu", slots.value.view().size(), most);
+}
+
+void print_key_mismatch(std::FILE* out, const EntrySlots& slots, std::size_t tokens_read)
+{
+    if (tokens_read == 0) {
+        std::fputs("nothing left to read: the file has ended", out);
+        return;
+    }
+    std::fputs("found ", out);
+    if (slots.key.secret)
+        std::fputs("a secret value", out);
+    else {
+        std::fputs("key ", out);
+        print_slot(out, slots.key);
+    }
+    std::fputs(" here", out);
+}
+
+void print_change(std::FILE* out, const Replay& replay, Field field, bool with_record)
+{
+    if (with_record) {
+        print_field_content(out, replay.before, field, Secrets::masked, false);
+        std::fputs(" -> ", out);
+    }
+    print_field_content(out, replay.after, field, Secrets::masked, false);
+}
+
+const char* verdict_label(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::dropped:
+        return "dropped";
+    case Verdict::applied:
+        return "applied";
+    case Verdict::unchanged:
+        return "unchanged";
+    case Verdict::left_out:
+        return "left-out";
+    case Verdict::key_mismatch:
+    case Verdict::unknown_word:
+        return "ignored";
+    case Verdict::too_long:
+        return "refused";
+    case Verdict::leftover:
+        return "leftover";
+    }
+    return "";
+}
+
+void print_detail(std::FILE* out, const Replay& replay, std::size_t position, bool with_record)
+{
+    const EntryRule& rule = import_entries[position];
+    const ReplayedPosition& replayed = replay.positions[position];
+    switch (replayed.verdict) {
+    case Verdict::dropped:
+        std::fputs("read and not used", out);
+        break;
+    case Verdict::applied:
+        print_change(out, replay, rule.field, with_record);
+        break;
+    case Verdict::unchanged:
+        print_field_content(out, replay.after, rule.field, Secrets::masked, false);
+        break;
+    case Verdict::left_out:
+        std::fputs("left out on export: this file does not set the field", out);
+        break;
+    case Verdict::key_mismatch:
+        print_key_mismatch(out, replayed.slots, tokens_of_position(replay.scan, position));
+        break;
+    case Verdict::unknown_word:
+        print_unknown_word(out, rule.field, replayed.slots);
+        break;
+    case Verdict::too_long:
+        print_too_long(out, rule.field, replayed.slots);
+        break;
+    case Verdict::leftover:
+        std::fputs("the file ends after this key, so the value is the one left over from the entry before: ", out);
+        print_change(out, replay, rule.field, with_record);
+        break;
+    }
+}
+
+void print_position(std::FILE* out, const Replay& replay, std::size_t position, bool with_record)
+{
+    const std::string_view key = import_entries[position].key.empty() ? "(any key)" : import_entries[position].key;
+    std::fprintf(out, "%2zu %-26.*s %-9s ", position + 1, static_cast<int>(key.size()), key.data(),
+                 verdict_label(replay.positions[position].verdict));
+    print_detail(out, replay, position, with_record);
+    std::fputc('\n', out);
+}
+
+// Each run of positions whose key is off gets one explanation, at its start.
+void print_report(std::FILE* out, const Replay& replay, bool with_record)
+{
+    bool in_run = false;
+    for (std::size_t position = 0; position < import_entry_count; ++position) {
+        print_position(out, replay, position, with_record);
+        const Verdict verdict = replay.positions[position].verdict;
+        if (verdict == Verdict::key_mismatch && !in_run) {
+            std::fputs("   -> ", out);
+            describe_misalignment(out, replay.scan, position);
+            std::fputc('\n', out);
+        }
+        if (verdict != Verdict::dropped)
+            in_run = verdict == Verdict::key_mismatch;
+    }
+}
+
+void print_summary(std::FILE* out, const Replay& replay)
+{
+    const VerdictCounts counts = count_verdicts(replay);
+    std::fprintf(out, "summary: %d applied, %d unchanged, %d ignored, %d refused", counts.applied, counts.unchanged,
+                 counts.ignored, counts.refused);
+    if (counts.leftover > 0)
+        std::fprintf(out, ", %d with a left-over value", counts.leftover);
+    std::fputs("; positions 55 and 56 read and dropped\n", out);
+    const std::size_t read = 3 * import_entry_count;
+    if (replay.scan.more || replay.scan.count > read)
+        std::fprintf(out, "note: the file goes on after position 59; the player never reads the rest\n");
+    if (counts.problems() == 0)
+        std::fputs("verdict: the player would take every entry of this file\n", out);
+    else
+        std::fprintf(out, "verdict: the player would not take %d of the 57 entries of this file, and deletes it "
+                          "all the same\n",
+                     counts.problems());
+}
+
+} // namespace
+
+int check_command(int argc, char* const* argv, Streams streams)
+{
+    Arguments arguments;
+    switch (parse_arguments(check_spec, argc, argv, arguments, streams)) {
+    case Parse::help:
+        return exit_clean;
+    case Parse::usage_error:
+        return exit_usage;
+    case Parse::ok:
+        break;
+    }
+    const char* file = arguments.operands[0];
+    const char* record = arguments.options[0];
+    Replay replay;
+    if (record != nullptr && !load_named_record(record, replay.before, streams.err))
+        return exit_usage;
+    const int fd = open_named_text(file, streams.err);
+    if (fd < 0)
+        return exit_usage;
+    replay_settings_text(fd, replay);
+    close(fd);
+    if (record != nullptr)
+        std::fprintf(streams.out, "check %s on record %s\n", file, record);
+    else
+        std::fprintf(streams.out, "check %s on a blank record (no --record: old values unknown)\n", file);
+    print_report(streams.out, replay, record != nullptr);
+    print_summary(streams.out, replay);
+    return count_verdicts(replay).problems() == 0 ? exit_clean : exit_problems;
+}

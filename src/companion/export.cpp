@@ -1,0 +1,265 @@
+#include "companion/export.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "companion/field_display.h"
+#include "companion/named_files.h"
+#include "companion/replay.h"
+#include "settings/record_fields.h"
+
+namespace {
+
+constexpr OptionSpec export_options[] = {{"output", 'o', true}, {"skip-unexportable", 0, false}};
+constexpr std::string_view export_operands[] = {"RECORD"};
+
+constexpr CommandSpec export_spec{
+    "export", export_options, export_operands,
+    "Usage: player_settings export RECORD [-o FILE] [--skip-unexportable]\n"
+    "\n"
+    "Write a complete settings text file of 59 entries, in the player's order,\n"
+    "holding every value of the stored record RECORD: applied to that record it\n"
+    "changes nothing. Positions 55 and 56, which the player reads and never uses,\n"
+    "get the placeholder entry \"[Unused] - read-and-dropped\". Each remark lists\n"
+    "the field's words or says what the field takes. The record is only read.\n"
+    "\n"
+    "The file holds the secret values (the WiFi key and the four passwords), since\n"
+    "that is what makes it complete. They go only to the output: with -o FILE they\n"
+    "are written to FILE (created with mode 0600) and nothing is printed; without\n"
+    "-o, standard output is the file, secrets included.\n"
+    "\n"
+    "Some values cannot be carried by a settings text file: an empty text, a text\n"
+    "with a blank, tab or line break in it, a text of more than 63 characters, a\n"
+    "choice field holding a number that is no code of its list. They are listed\n"
+    "on standard error (secret ones without their value) and nothing is written,\n"
+    "unless --skip-unexportable is given. Then each is written as a left-out\n"
+    "entry, its key behind a '#' (\"#[DeviceName] - left-out-by-export\"): no\n"
+    "position expects such a key, so the player ignores that entry and keeps the\n"
+    "field as it is, while every other entry stays in its position.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output FILE     write the file to FILE ('-' for standard output)\n"
+    "  --skip-unexportable   write left-out entries for the values listed above\n"
+    "  -h, --help            show this help and exit\n"
+    "\n"
+    "Exit status: 0 when written, 1 when some values cannot be exported (nothing\n"
+    "is written), 2 for a usage error or a file that cannot be read or written.\n"};
+
+// A value token is at most as long as the player's value slot holds.
+constexpr std::size_t longest_value = sizeof(EntrySlots{}.value.text) - 1;
+
+enum class Unexportable : unsigned char { none, empty_text, split_text, long_text, no_word };
+
+bool is_separator(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+Unexportable check_text(std::string_view text)
+{
+    if (text.empty())
+        return Unexportable::empty_text;
+    for (const char c : text)
+        if (is_separator(c))
+            return Unexportable::split_text;
+    return text.size() > longest_value ? Unexportable::long_text : Unexportable::none;
+}
+
+Unexportable check_field(const PlayerSettings& settings, const EntryRule& rule)
+{
+    switch (rule.kind) {
+    case EntryKind::text:
+        return check_text(read_text(settings, rule.field));
+    case EntryKind::choice:
+        return word_for_code(rule.field, read_code(settings, rule.field)).empty() ? Unexportable::no_word
+                                                                                 : Unexportable::none;
+    case EntryKind::number:
+    case EntryKind::skipped:
+        break;
+    }
+    return Unexportable::none;
+}
+
+void print_reason(std::FILE* err, const PlayerSettings& settings, Field field, Unexportable problem)
+{
+    switch (problem) {
+    case Unexportable::empty_text:
+        std::fputs("the text is empty, and a value cannot be", err);
+        break;
+    case Unexportable::split_text:
+        std::fputs("the text holds a blank, tab or line break, which would split it into several tokens", err);
+        break;
+    case Unexportable::long_text:
+        std::fprintf(err, "the text has %zu characters, more than the %zu one value can carry",
+                     read_text(settings, field).size(), longest_value);
+        break;
+    case Unexportable::no_word:
+        std::fputs("no word of its list gives that number", err);
+        break;
+    case Unexportable::none:
+        break;
+    }
+}
+
+// Lists the values that cannot be exported; returns how many there are.
+int list_unexportable(std::FILE* err, const PlayerSettings& settings, bool skip)
+{
+    int count = 0;
+    for (std::size_t position = 0; position < import_entry_count; ++position) {
+        const EntryRule& rule = import_entries[position];
+        const Unexportable problem = check_field(settings, rule);
+        if (problem == Unexportable::none)
+            continue;
+        ++count;
+        std::fprintf(err, "player_settings: %s %.*s (position %zu) = ", skip ? "left out" : "cannot export",
+                     static_cast<int>(rule.key.size()), rule.key.data(), position + 1);
+        print_field_content(err, settings, rule.field, Secrets::masked, false);
+        std::fputs(": ", err);
+        print_reason(err, settings, rule.field, problem);
+        std::fputc('\n', err);
+    }
+    return count;
+}
+
+void print_remark(std::FILE* out, const EntryRule& rule)
+{
+    const std::size_t room = field_spec(rule.field).room;
+    switch (rule.kind) {
+    case EntryKind::choice:
+        print_words(out, rule.field, "/");
+        break;
+    case EntryKind::text:
+        std::fprintf(out, "text:at-most-%zu-characters", room - 1 < longest_value ? room - 1 : longest_value);
+        break;
+    case EntryKind::number:
+        std::fputs("number:0-255", out);
+        break;
+    case EntryKind::skipped:
+        std::fputs("read-and-dropped", out);
+        break;
+    }
+}
+
+void print_value(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule)
+{
+    switch (rule.kind) {
+    case EntryKind::choice: {
+        const std::string_view word = word_for_code(rule.field, read_code(settings, rule.field));
+        std::fprintf(out, "%.*s", static_cast<int>(word.size()), word.data());
+        break;
+    }
+    case EntryKind::text: {
+        const std::string_view text = read_text(settings, rule.field);
+        std::fwrite(text.data(), 1, text.size(), out);
+        break;
+    }
+    case EntryKind::number:
+        std::fprintf(out, "%d", static_cast<int>(read_code(settings, rule.field)));
+        break;
+    case EntryKind::skipped:
+        std::fputc('-', out);
+        break;
+    }
+}
+
+void write_entry(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule)
+{
+    if (rule.kind == EntryKind::skipped) {
+        std::fprintf(out, "%-26s - ", "[Unused]");
+        print_remark(out, rule);
+    } else if (check_field(settings, rule) != Unexportable::none) {
+        std::fprintf(out, "%c%-25.*s - left-out-by-export", left_out_mark, static_cast<int>(rule.key.size()),
+                     rule.key.data());
+    } else {
+        std::fprintf(out, "%-26.*s ", static_cast<int>(rule.key.size()), rule.key.data());
+        print_value(out, settings, rule);
+        std::fputc(' ', out);
+        print_remark(out, rule);
+    }
+    std::fputc('\n', out);
+}
+
+bool same_file(const char* a, const char* b)
+{
+    struct stat first {}, second {};
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// Standard output, or FILE created with mode 0600 since it holds secrets.
+std::FILE* open_output(const char* path, const char* record, Streams streams)
+{
+    std::FILE* err = streams.err;
+    if (path == nullptr || std::string_view(path) == "-")
+        return streams.out;
+    if (same_file(path, record)) {
+        report_file_error(err, path, "is the record itself; export would overwrite it");
+        return nullptr;
+    }
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::FILE* out = fd < 0 ? nullptr : fdopen(fd, "w");
+    if (out == nullptr) {
+        report_errno(err, path, errno);
+        if (fd >= 0)
+            close(fd);
+    }
+    return out;
+}
+
+// Writes the 59 entries; false after reporting a write error.
+bool write_settings_text(std::FILE* out, bool close_it, const PlayerSettings& settings, const char* name,
+                         std::FILE* err)
+{
+    for (const EntryRule& rule : import_entries)
+        write_entry(out, settings, rule);
+    const bool written = std::fflush(out) == 0 && !std::ferror(out);
+    const int error_number = errno;
+    const bool closed = !close_it || std::fclose(out) == 0;
+    if (!written || !closed) {
+        report_errno(err, name, written ? errno : error_number);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int export_command(int argc, char* const* argv, Streams streams)
+{
+    Arguments arguments;
+    switch (parse_arguments(export_spec, argc, argv, arguments, streams)) {
+    case Parse::help:
+        return exit_clean;
+    case Parse::usage_error:
+        return exit_usage;
+    case Parse::ok:
+        break;
+    }
+    const char* record = arguments.operands[0];
+    const char* output = arguments.options[0];
+    const bool skip = arguments.options[1] != nullptr;
+    PlayerSettings settings;
+    if (!load_named_record(record, settings, streams.err))
+        return exit_usage;
+    const int unexportable = list_unexportable(streams.err, settings, skip);
+    if (unexportable > 0 && !skip) {
+        std::fprintf(streams.err,
+                     "player_settings: %d value%s cannot be exported; nothing written (--skip-unexportable writes "
+                     "the file without %s)\n",
+                     unexportable, unexportable == 1 ? "" : "s", unexportable == 1 ? "it" : "them");
+        return exit_problems;
+    }
+    std::FILE* out = open_output(output, record, streams);
+    if (out == nullptr)
+        return exit_usage;
+    const bool to_stdout = out == streams.out;
+    if (!write_settings_text(out, !to_stdout, settings, to_stdout ? "standard output" : output, streams.err)) {
+        if (!to_stdout)
+            unlink(output);
+        return exit_usage;
+    }
+    return exit_clean;
+}

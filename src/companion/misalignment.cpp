@@ -1,0 +1,192 @@
+#include "companion/misalignment.h"
+
+#include <array>
+#include <cstdlib>
+#include <string_view>
+
+#include "companion/field_display.h"
+
+namespace {
+
+// Positions compared ahead, and the largest shift tried: four entries.
+constexpr std::size_t look_ahead = 6;
+constexpr long widest_shift = 12;
+
+bool is_placeholder(std::size_t position)
+{
+    return import_entries[position].kind == EntryKind::skipped;
+}
+
+void print_key(std::FILE* out, std::string_view key)
+{
+    std::fprintf(out, "%.*s", static_cast<int>(key.size()), key.data());
+}
+
+// "[Mask] (position 4)", or "the placeholder entry at position 55".
+void print_entry(std::FILE* out, std::size_t position)
+{
+    if (is_placeholder(position)) {
+        std::fprintf(out, "the placeholder entry at position %zu", position + 1);
+        return;
+    }
+    print_key(out, import_entries[position].key);
+    std::fprintf(out, " (position %zu)", position + 1);
+}
+
+// The 0-based position whose key this token is, or -1.
+long position_of_key(const ScannedToken& token)
+{
+    for (std::size_t i = 0; i < import_entries.size(); ++i)
+        if (!is_placeholder(i) && !token.overlong && token.view() == import_entries[i].key)
+            return static_cast<long>(i);
+    return -1;
+}
+
+void print_token(std::FILE* out, const ScannedToken& token)
+{
+    if (token.secret) {
+        std::fputs("a secret value", out);
+        return;
+    }
+    std::fputs("key ", out);
+    print_quoted(out, token.view());
+    if (token.overlong)
+        std::fputs(" (cut; the token is longer)", out);
+    const long owner = position_of_key(token);
+    if (owner >= 0)
+        std::fprintf(out, " (the key of position %ld)", owner + 1);
+}
+
+// How many of the next positions find their key when every token is
+// `shift` places away from where it belongs.
+int alignment_score(const TokenScan& scan, std::size_t position, long shift)
+{
+    int score = 0;
+    for (std::size_t r = position; r < import_entries.size() && r < position + look_ahead; ++r)
+        if (!is_placeholder(r) && token_is(scan, static_cast<long>(3 * r) + shift, import_entries[r].key))
+            ++score;
+    return score;
+}
+
+// The shift that lines up most of the next keys, the smallest on a tie; 0
+// with a score of 0 when none does.
+long best_shift(const TokenScan& scan, std::size_t position, int& best_score)
+{
+    long best = 0;
+    best_score = alignment_score(scan, position, 0);
+    for (long distance = 1; distance <= widest_shift; ++distance)
+        for (const long shift : {-distance, distance}) {
+            const int score = alignment_score(scan, position, shift);
+            if (score > best_score) {
+                best_score = score;
+                best = shift;
+            }
+        }
+    return best;
+}
+
+const char* count_word(long n)
+{
+    constexpr std::array<const char*, 5> words = {"no", "one", "two", "three", "four"};
+    return n >= 0 && n < static_cast<long>(words.size()) ? words[static_cast<std::size_t>(n)] : "several";
+}
+
+// The key of `position` is found `shift` tokens early (< 0) or late (> 0):
+// the tokens before it were lost or gained.
+void describe_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t position, long shift)
+{
+    const long n = std::labs(shift);
+    const char* missing_or_extra = shift < 0 ? "missing" : "extra";
+    if (position == 0) {
+        std::fprintf(out, "%s %s token%s at the start of the file", count_word(n), missing_or_extra, n == 1 ? "" : "s");
+        return;
+    }
+    const std::size_t before = position - 1;
+    if (is_placeholder(before)) {
+        if (n % 3 == 0)
+            std::fprintf(out, "%s %s entr%s between [Log_Del] (position 54) and [DeviceName] (position 57): the two "
+                              "placeholder entries at positions 55 and 56 must both be there",
+                         count_word(n / 3), missing_or_extra, n / 3 == 1 ? "y" : "ies");
+        else
+            std::fprintf(out, "the placeholder entries at positions 55 and 56 have %s token%s %s",
+                         count_word(n), n == 1 ? "" : "s", shift < 0 ? "too few" : "too many");
+        return;
+    }
+    if (shift > 0 && n % 3 == 0) {
+        std::fprintf(out, "%s extra entr%s before position %zu, starting with ", count_word(n / 3),
+                     n / 3 == 1 ? "y" : "ies", position + 1);
+        print_token(out, scan.tokens[3 * position]);
+        return;
+    }
+    if (shift < 0)
+        std::fprintf(out, "%s token%s missing", count_word(n), n == 1 ? "" : "s");
+    else
+        std::fprintf(out, "%s extra token%s", count_word(n), n == 1 ? "" : "s");
+    std::fprintf(out, " before position %zu: entry ", position + 1);
+    print_entry(out, before);
+    if (shift < 0)
+        std::fprintf(out, " has %ld of its 3 tokens (when its value is one of those missing, a later token was "
+                          "taken as its value)",
+                     3 - n > 0 ? 3 - n : 0);
+    else
+        std::fprintf(out, " has %ld tokens instead of 3 (a value or remark with a blank in it?)", 3 + n);
+}
+
+// The key of `position` is nowhere near: the entry itself is missing, or
+// its key is misspelt.
+void describe_lost_entry(std::FILE* out, const TokenScan& scan, std::size_t position, long shift)
+{
+    if (shift == 0) {
+        print_token(out, scan.tokens[3 * position]);
+        std::fputs(" found where ", out);
+        print_key(out, import_entries[position].key);
+        std::fputs(" was expected; the entries after it are in place (a misspelt key?)", out);
+        return;
+    }
+    if (shift < 0 && -shift % 3 == 0) {
+        const std::size_t lost = static_cast<std::size_t>(-shift / 3);
+        std::fputs(lost == 1 ? "entry " : "entries ", out);
+        print_entry(out, position);
+        if (lost > 1) {
+            std::fputs(" to ", out);
+            print_entry(out, position + lost - 1);
+        }
+        std::fputs(lost == 1 ? " seems to be missing" : " seem to be missing", out);
+        return;
+    }
+    const long n = std::labs(shift);
+    std::fprintf(out, "%s token%s %s at position %zu, where ", count_word(n), n == 1 ? "" : "s",
+                 shift < 0 ? "missing" : "extra", position + 1);
+    print_token(out, scan.tokens[3 * position]);
+    std::fputs(" was found instead of ", out);
+    print_key(out, import_entries[position].key);
+}
+
+} // namespace
+
+void describe_misalignment(std::FILE* out, const TokenScan& scan, std::size_t position)
+{
+    if (tokens_of_position(scan, position) == 0) {
+        std::fprintf(out, "the file ends before position %zu: it holds %zu of the %zu tokens of 59 entries, so "
+                          "entries from ",
+                     position + 1, scan.count, 3 * import_entry_count);
+        print_entry(out, position);
+        std::fputs(" on are missing", out);
+        return;
+    }
+    int score = 0;
+    const long shift = best_shift(scan, position, score);
+    if (score == 0) {
+        print_token(out, scan.tokens[3 * position]);
+        std::fputs(" found where ", out);
+        print_key(out, import_entries[position].key);
+        std::fputs(" was expected, and no key of the next entries lines up: from here on the file does not "
+                   "follow the order of the entries",
+                   out);
+        return;
+    }
+    if (shift != 0 && token_is(scan, static_cast<long>(3 * position) + shift, import_entries[position].key))
+        describe_tokens_before(out, scan, position, shift);
+    else
+        describe_lost_entry(out, scan, position, shift);
+}

@@ -1,0 +1,84 @@
+#include "companion/replay.h"
+
+#include <unistd.h>
+
+namespace {
+
+bool is_left_out_key(std::string_view key, std::string_view expected)
+{
+    return key.size() == expected.size() + 1 && key[0] == left_out_mark && key.substr(1) == expected;
+}
+
+Verdict judge(const EntryRule& rule, const EntrySlots& slots, EntryOutcome outcome, std::size_t tokens_read)
+{
+    switch (outcome) {
+    case EntryOutcome::skipped:
+        return Verdict::dropped;
+    case EntryOutcome::key_mismatch:
+        return is_left_out_key(slots.key.view(), rule.key) ? Verdict::left_out : Verdict::key_mismatch;
+    case EntryOutcome::unknown_word:
+        return Verdict::unknown_word;
+    case EntryOutcome::too_long:
+        return Verdict::too_long;
+    case EntryOutcome::applied:
+    case EntryOutcome::unchanged:
+        break;
+    }
+    // With only the key read, the value slot still holds the entry before.
+    if (tokens_read == 1)
+        return Verdict::leftover;
+    return outcome == EntryOutcome::applied ? Verdict::applied : Verdict::unchanged;
+}
+
+} // namespace
+
+void replay_settings_text(int fd, Replay& replay)
+{
+    lseek(fd, 0, SEEK_SET);
+    scan_tokens(fd, replay.scan);
+    lseek(fd, 0, SEEK_SET);
+    TokenReader reader;
+    reader.fd = fd;
+    EntrySlots slots;
+    replay.after = replay.before;
+    for (std::size_t position = 0; position < import_entry_count; ++position) {
+        const EntryRule& rule = import_entries[position];
+        read_entry(reader, slots);
+        const EntryOutcome outcome = apply_entry(rule, slots, replay.after);
+        replay.positions[position] = {slots, judge(rule, slots, outcome, tokens_of_position(replay.scan, position))};
+    }
+}
+
+bool is_problem(Verdict verdict)
+{
+    return verdict != Verdict::dropped && verdict != Verdict::applied && verdict != Verdict::unchanged;
+}
+
+VerdictCounts count_verdicts(const Replay& replay)
+{
+    VerdictCounts counts;
+    for (const ReplayedPosition& position : replay.positions) {
+        switch (position.verdict) {
+        case Verdict::dropped:
+            break;
+        case Verdict::applied:
+            ++counts.applied;
+            break;
+        case Verdict::unchanged:
+            ++counts.unchanged;
+            break;
+        case Verdict::left_out:
+        case Verdict::key_mismatch:
+        case Verdict::unknown_word:
+            ++counts.ignored;
+            break;
+        case Verdict::too_long:
+            ++counts.refused;
+            break;
+        case Verdict::leftover:
+            ++counts.leftover;
+            break;
+        }
+    }
+    return counts;
+}

@@ -1,0 +1,53 @@
+// The import of a settings text file replayed on a copy of a record with the
+// player's own reading and applying, and the verdict on each position.
+// Nothing is written anywhere.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "companion/token_scan.h"
+#include "settings/record_layout.h"
+#include "settings/text_import.h"
+
+enum class Verdict : std::uint8_t {
+    dropped,      // positions 55 and 56, read and thrown away
+    applied,      // the field takes the file's value
+    unchanged,    // the field already holds it
+    left_out,     // an entry that export left out on purpose ("#" before its key)
+    key_mismatch, // the key is not the one expected at this position
+    unknown_word, // the value is no word of the field's list
+    too_long,     // the value does not fit the field
+    leftover,     // taken, but the file ended after the key: the value is the previous entry's
+};
+
+struct ReplayedPosition {
+    EntrySlots slots; // as this position left them
+    Verdict verdict = Verdict::dropped;
+};
+
+struct Replay {
+    PlayerSettings before;
+    PlayerSettings after;
+    std::array<ReplayedPosition, import_entry_count> positions;
+    TokenScan scan;
+};
+
+struct VerdictCounts {
+    int applied = 0;
+    int unchanged = 0;
+    int ignored = 0; // key_mismatch, left_out, unknown_word
+    int refused = 0; // too_long
+    int leftover = 0;
+    int problems() const { return ignored + refused + leftover; }
+};
+
+// The key export writes for an entry it leaves out: it matches no position.
+inline constexpr char left_out_mark = '#';
+
+// Reads the file from its start twice: once to scan its tokens, once as the
+// player reads it. `replay.before` must hold the record.
+void replay_settings_text(int fd, Replay& replay);
+
+VerdictCounts count_verdicts(const Replay& replay);
+bool is_problem(Verdict verdict);

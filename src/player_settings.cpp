@@ -1,0 +1,81 @@
+// player_settings: the technician's companion to boot_setup. It loads and
+// saves the player's settings record and replays the settings text import
+// with the very code the player runs at start-up, offline, so what it says
+// about a settings file is what the player will do with it.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "companion/apply.h"
+#include "companion/arguments.h"
+#include "companion/check.h"
+#include "companion/export.h"
+#include "companion/show.h"
+
+namespace {
+
+struct Command {
+    std::string_view name;
+    int (*run)(int argc, char* const* argv, Streams streams);
+};
+
+constexpr Command commands[] = {
+    {"check", check_command},
+    {"show", show_command},
+    {"export", export_command},
+    {"apply", apply_command},
+};
+
+constexpr const char* usage =
+    "Usage: player_settings COMMAND ARGUMENTS...\n"
+    "       player_settings COMMAND --help\n"
+    "\n"
+    "Check, show, export and apply the player's settings offline, with the same\n"
+    "rules the player applies at start-up. RECORD is a copy of the stored settings\n"
+    "record (/home/player.settings on the player), FILE a settings text file\n"
+    "(QuillonSetting.txt on the player's storage). Only the files named are\n"
+    "touched, and secret values are never shown unless asked for.\n"
+    "\n"
+    "Commands:\n"
+    "  check FILE [--record RECORD]   what the player would do with FILE, entry\n"
+    "                                 by entry, and where a broken file went off\n"
+    "  show RECORD [--reveal-secrets] the settings held in RECORD\n"
+    "  export RECORD [-o FILE]        a complete settings text file for RECORD\n"
+    "  apply FILE RECORD              apply FILE to RECORD as the player does\n"
+    "\n"
+    "Exit status: 0 when all is well, 1 when the player would ignore or refuse\n"
+    "something (or export meets values it cannot carry), 2 for a usage error or\n"
+    "a file that cannot be used.\n";
+
+int run_command(int argc, char** argv, Streams streams)
+{
+    const std::string_view name = argv[1];
+    if (name == "--help" || name == "-h") {
+        std::fputs(usage, streams.out);
+        return exit_clean;
+    }
+    for (const Command& command : commands)
+        if (command.name == name)
+            return command.run(argc - 1, argv + 1, streams);
+    std::fprintf(streams.err, "player_settings: unknown command '%s' (see 'player_settings --help')\n", argv[1]);
+    return exit_usage;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Streams streams{stdout, stderr};
+    if (argc < 2) {
+        std::fputs(usage, streams.err);
+        return exit_usage;
+    }
+    const int status = run_command(argc, argv, streams);
+    // A report or an exported file that did not reach its reader is a failure.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "player_settings: standard output: %s\n", std::strerror(errno));
+        return exit_usage;
+    }
+    return status;
+}
