@@ -1,0 +1,143 @@
+// The settings text import against a stored record: the first 3192 bytes of
+// the input are the record, the rest is the settings text file.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fuzz_system.h"
+#include "import_model.h"
+#include "settings/text_import.h"
+
+namespace {
+
+struct ImportResult {
+    PlayerSettings record;
+    std::string console;
+    bool changed;
+};
+
+int text_file()
+{
+    static const int fd = memfd_create("settings_text", MFD_CLOEXEC);
+    FUZZ_CHECK(fd >= 0, "a memory file holds the settings text");
+    return fd;
+}
+
+void put_text(int fd, std::string_view text)
+{
+    FUZZ_CHECK(ftruncate(fd, 0) == 0, "the settings text can be replaced");
+    FUZZ_CHECK(pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()),
+               "the settings text can be written");
+}
+
+ImportResult import_once(int fd, const PlayerSettings& record)
+{
+    ImportResult result{record, {}, false};
+    lseek(fd, 0, SEEK_SET);
+    char* output = nullptr;
+    std::size_t size = 0;
+    std::FILE* console = open_memstream(&output, &size);
+    result.changed = apply_settings_text(fd, result.record, console);
+    std::fclose(console);
+    result.console.assign(output, size);
+    std::free(output);
+    return result;
+}
+
+void check_fields_confined(const PlayerSettings& before, const PlayerSettings& after)
+{
+    for (std::size_t i = 0; i < SETTINGS_RECORD_SIZE; ++i)
+        FUZZ_CHECK(!outside_known_fields(i) || before.bytes[i] == after.bytes[i],
+                   "no byte outside the known fields ever changes");
+    // A changed text ends in a zero inside its room, and the room after that
+    // zero keeps its bytes.
+    for (const FieldSpec& spec : record_fields) {
+        if (spec.type != FieldType::text)
+            continue;
+        const auto* old_room = before.bytes.data() + spec.offset;
+        const auto* new_room = after.bytes.data() + spec.offset;
+        if (std::memcmp(old_room, new_room, spec.room) == 0)
+            continue;
+        const void* zero = std::memchr(new_room, 0, spec.room);
+        FUZZ_CHECK(zero != nullptr, "a written text ends inside its field's room");
+        const std::size_t end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - new_room) + 1;
+        FUZZ_CHECK(std::memcmp(old_room + end, new_room + end, spec.room - end) == 0,
+                   "a text write leaves the room after its terminator as it was");
+    }
+}
+
+// The positions one by one through the importer's own steps: the slots must
+// hold what the file's rules say, and only the field of a position whose
+// key slot holds its expected key may change there.
+PlayerSettings replay_positions(int fd, const PlayerSettings& record,
+                                const std::array<ModelEntry, import_entry_count>& entries)
+{
+    PlayerSettings current = record;
+    lseek(fd, 0, SEEK_SET);
+    TokenReader reader;
+    reader.fd = fd;
+    EntrySlots slots;
+    for (std::size_t position = 0; position < import_entry_count; ++position) {
+        read_entry(reader, slots);
+        const ModelEntry& entry = entries[position];
+        const char* texts[3] = {slots.key.text, slots.value.text, slots.remark.text};
+        const bool overlong[3] = {slots.key.overlong, slots.value.overlong, slots.remark.overlong};
+        const bool secret[3] = {slots.key.secret, slots.value.secret, slots.remark.secret};
+        for (std::size_t kind = 0; kind < 3; ++kind) {
+            FUZZ_CHECK(entry.slots[kind].shown == texts[kind], "each slot holds the token the file puts there");
+            FUZZ_CHECK(entry.slots[kind].overlong == overlong[kind], "a token longer than its slot is marked");
+            FUZZ_CHECK(!entry.slots[kind].secret || secret[kind], "a token after a password key is marked secret");
+        }
+
+        const EntryRule& rule = import_entries[position];
+        const PlayerSettings before = current;
+        const EntryOutcome outcome = apply_entry(rule, slots, current);
+        const bool differs = before.bytes != current.bytes;
+        FUZZ_CHECK(differs == (outcome == EntryOutcome::applied), "a position reports a change exactly when it makes one");
+        if (!model_key_matches(rule, entry)) {
+            FUZZ_CHECK(!differs, "a field changes only at a position whose key matched");
+        } else {
+            const FieldSpec& spec = record_fields[static_cast<std::size_t>(rule.field)];
+            const std::size_t end = spec.offset + spec.room;
+            FUZZ_CHECK(std::memcmp(before.bytes.data(), current.bytes.data(), spec.offset) == 0 &&
+                           std::memcmp(before.bytes.data() + end, current.bytes.data() + end,
+                                       SETTINGS_RECORD_SIZE - end) == 0,
+                       "a position changes only its own field");
+        }
+        PlayerSettings expected = before;
+        model_apply(rule, entry, expected);
+        FUZZ_CHECK(expected.bytes == current.bytes, "each position stores what its value says, by its field's kind");
+    }
+    return current;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    PlayerSettings record{};
+    const std::size_t record_size = size < SETTINGS_RECORD_SIZE ? size : SETTINGS_RECORD_SIZE;
+    std::memcpy(record.bytes.data(), data, record_size);
+    const std::string_view text(reinterpret_cast<const char*>(data) + record_size, size - record_size);
+    const int fd = text_file();
+    put_text(fd, text);
+
+    const ImportResult first = import_once(fd, record);
+    const ImportResult second = import_once(fd, record);
+    FUZZ_CHECK(first.record.bytes == second.record.bytes && first.console == second.console &&
+                   first.changed == second.changed,
+               "the same record and file give the same record and console output");
+
+    check_fields_confined(record, first.record);
+    const auto entries = model_entries(text);
+    check_trace(first.console, entries);
+    const PlayerSettings replayed = replay_positions(fd, record, entries);
+    FUZZ_CHECK(replayed.bytes == first.record.bytes, "the whole import equals its positions one by one");
+    FUZZ_CHECK(first.changed == (first.record.bytes != record.bytes), "the record is saved exactly when it changed");
+    return 0;
+}
