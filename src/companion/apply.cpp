@@ -94,7 +94,7 @@ int apply_command(int argc, char* const* argv, Streams streams)
     std::fprintf(streams.out, "; %s kept\n", file);
     if (counts.problems() == 0)
         return exit_clean;
-    std::fprintf(streams.out, "'player_settings check %s' tells why %d entr%s not taken\n", file,
+    std::fprintf(streams.out, "'player_settings check %s --record %s' tells why %d entr%s not taken\n", file, record,
                  counts.problems(), counts.problems() == 1 ? "y was" : "ies were");
     return exit_problems;
 }

@@ -105,13 +105,8 @@ void print_key_mismatch(std::FILE* out, const EntrySlots& slots, std::size_t tok
         return;
     }
     std::fputs("found ", out);
-    if (slots.key.secret)
-        std::fputs("a secret value", out);
-    else {
-        std::fputs("key ", out);
-        print_slot(out, slots.key);
-    }
-    std::fputs(" here", out);
+    print_slot(out, slots.key);
+    std::fputs(" instead of this key", out);
 }
 
 void print_change(std::FILE* out, const Replay& replay, Field field, bool with_record)
@@ -187,21 +182,43 @@ void print_position(std::FILE* out, const Replay& replay, std::size_t position, 
     std::fputc('\n', out);
 }
 
+// The first position of each run of positions whose key is off; the
+// placeholders at 55 and 56 neither start nor end a run.
+bool starts_run(const Replay& replay, std::size_t position)
+{
+    if (replay.positions[position].verdict != Verdict::key_mismatch)
+        return false;
+    while (position-- > 0)
+        if (replay.positions[position].verdict != Verdict::dropped)
+            return replay.positions[position].verdict != Verdict::key_mismatch;
+    return true;
+}
+
+void print_explanation(std::FILE* out, const Replay& replay, std::size_t position, const char* lead)
+{
+    std::fputs(lead, out);
+    describe_misalignment(out, replay.scan, position);
+    std::fputc('\n', out);
+}
+
 // Each run of positions whose key is off gets one explanation, at its start.
 void print_report(std::FILE* out, const Replay& replay, bool with_record)
 {
-    bool in_run = false;
     for (std::size_t position = 0; position < import_entry_count; ++position) {
         print_position(out, replay, position, with_record);
-        const Verdict verdict = replay.positions[position].verdict;
-        if (verdict == Verdict::key_mismatch && !in_run) {
-            std::fputs("   -> ", out);
-            describe_misalignment(out, replay.scan, position);
-            std::fputc('\n', out);
-        }
-        if (verdict != Verdict::dropped)
-            in_run = verdict == Verdict::key_mismatch;
+        if (starts_run(replay, position))
+            print_explanation(out, replay, position, "   -> ");
     }
+}
+
+// The explanations again, where a long report ends and is read first.
+void print_where_it_went_off(std::FILE* out, const Replay& replay)
+{
+    for (std::size_t position = 0; position < import_entry_count; ++position)
+        if (starts_run(replay, position)) {
+            std::fprintf(out, "off at position %zu: ", position + 1);
+            print_explanation(out, replay, position, "");
+        }
 }
 
 void print_summary(std::FILE* out, const Replay& replay)
@@ -212,6 +229,7 @@ void print_summary(std::FILE* out, const Replay& replay)
     if (counts.leftover > 0)
         std::fprintf(out, ", %d with a left-over value", counts.leftover);
     std::fputs("; positions 55 and 56 read and dropped\n", out);
+    print_where_it_went_off(out, replay);
     const std::size_t read = 3 * import_entry_count;
     if (replay.scan.more || replay.scan.count > read)
         std::fprintf(out, "note: the file goes on after position 59; the player never reads the rest\n");

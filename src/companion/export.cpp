@@ -87,7 +87,7 @@ void print_reason(std::FILE* err, const PlayerSettings& settings, Field field, U
 {
     switch (problem) {
     case Unexportable::empty_text:
-        std::fputs("the text is empty, and a value cannot be", err);
+        std::fputs("a value cannot be empty", err);
         break;
     case Unexportable::split_text:
         std::fputs("the text holds a blank, tab or line break, which would split it into several tokens", err);
@@ -97,7 +97,7 @@ void print_reason(std::FILE* err, const PlayerSettings& settings, Field field, U
                      read_text(settings, field).size(), longest_value);
         break;
     case Unexportable::no_word:
-        std::fputs("no word of its list gives that number", err);
+        std::fputs("a settings text file carries only the words of the field's list", err);
         break;
     case Unexportable::none:
         break;
@@ -143,40 +143,36 @@ void print_remark(std::FILE* out, const EntryRule& rule)
     }
 }
 
+// Values are padded to a column so that the remarks line up; a text value
+// goes out as its bytes, whatever they are.
 void print_value(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule)
 {
-    switch (rule.kind) {
-    case EntryKind::choice: {
-        const std::string_view word = word_for_code(rule.field, read_code(settings, rule.field));
-        std::fprintf(out, "%.*s", static_cast<int>(word.size()), word.data());
-        break;
-    }
-    case EntryKind::text: {
+    constexpr int column = 16;
+    int width = 0;
+    if (rule.kind == EntryKind::text) {
         const std::string_view text = read_text(settings, rule.field);
         std::fwrite(text.data(), 1, text.size(), out);
-        break;
+        width = static_cast<int>(text.size());
+    } else if (rule.kind == EntryKind::choice) {
+        const std::string_view word = word_for_code(rule.field, read_code(settings, rule.field));
+        width = std::fprintf(out, "%.*s", static_cast<int>(word.size()), word.data());
+    } else {
+        width = std::fprintf(out, "%d", static_cast<int>(read_code(settings, rule.field)));
     }
-    case EntryKind::number:
-        std::fprintf(out, "%d", static_cast<int>(read_code(settings, rule.field)));
-        break;
-    case EntryKind::skipped:
-        std::fputc('-', out);
-        break;
-    }
+    std::fprintf(out, "%*s", width < column ? column - width : 1, "");
 }
 
 void write_entry(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule)
 {
     if (rule.kind == EntryKind::skipped) {
-        std::fprintf(out, "%-26s - ", "[Unused]");
+        std::fprintf(out, "%-26s %-16s", "[Unused]", "-");
         print_remark(out, rule);
     } else if (check_field(settings, rule) != Unexportable::none) {
-        std::fprintf(out, "%c%-25.*s - left-out-by-export", left_out_mark, static_cast<int>(rule.key.size()),
-                     rule.key.data());
+        std::fprintf(out, "%c%-25.*s %-16s%s", left_out_mark, static_cast<int>(rule.key.size()), rule.key.data(),
+                     "-", "left-out-by-export");
     } else {
         std::fprintf(out, "%-26.*s ", static_cast<int>(rule.key.size()), rule.key.data());
         print_value(out, settings, rule);
-        std::fputc(' ', out);
         print_remark(out, rule);
     }
     std::fputc('\n', out);

@@ -48,7 +48,6 @@ void print_token(std::FILE* out, const ScannedToken& token)
         std::fputs("a secret value", out);
         return;
     }
-    std::fputs("key ", out);
     print_quoted(out, token.view());
     if (token.overlong)
         std::fputs(" (cut; the token is longer)", out);

@@ -1,0 +1,145 @@
+// check replays a settings text file as the player would and says, for a
+// broken file, what went wrong and where.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+
+#include "companion_fixtures.h"
+#include "tool_run.h"
+
+namespace {
+
+struct BrokenFile {
+    const char* name;
+    std::string (*text)();
+    int status;
+    std::array<const char*, 3> expected; // in the report, in this order
+};
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const BrokenFile& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// Checked on the record the full file was made from, so that every entry
+// that reaches its field is reported unchanged.
+const std::array broken_files = {
+    BrokenFile{"clean_file", full_text, 0,
+               {" 1 [NETWORK]                  unchanged RJ45\n",
+                "summary: 0 applied, 57 unchanged, 0 ignored, 0 refused;",
+                "verdict: the player would take every entry of this file\n"}},
+    BrokenFile{"missing_mask_entry", [] { return text_without("[Mask]"); }, 1,
+               {" 4 [Mask]                     ignored   found \"[Gateway]\" instead of this key\n"
+                "   -> entry [Mask] (position 4) seems to be missing\n",
+                "59 [RssAddress]               unchanged",
+                "off at position 4: entry [Mask] (position 4) seems to be missing\n"}},
+    BrokenFile{"two_entries_missing",
+               [] {
+                   std::vector<TextEntry> entries = full_entries();
+                   entries.erase(entries.begin() + 3, entries.begin() + 5);
+                   return settings_text(entries);
+               },
+               1, {"entries [Mask] (position 4) to [Gateway] (position 5) seem to be missing\n"}},
+    BrokenFile{"remark_missing_before_a_password", [] { return text_without_remark("[FTP_Server_ID]"); }, 1,
+               {"13 [FTP_Server_PW]            ignored   found a secret value instead of this key\n",
+                "-> one token missing before position 13: entry [FTP_Server_ID] (position 12) has 2 of its 3 "
+                "tokens"}},
+    BrokenFile{"password_where_a_key_belongs",
+               [] {
+                   std::vector<TextEntry> entries = full_entries();
+                   entries[11].remark.clear();
+                   entries[12].remark = "pw extra";
+                   return settings_text(entries);
+               },
+               1,
+               {"-> a secret value found where [FTP_Server_PW] was expected; the entries after it are in place",
+                "14 [HTTP_Server]              unchanged"}},
+    BrokenFile{"value_with_a_blank", [] { return text_with_value("[DeviceName]", "Lobby West"); }, 1,
+               {"57 [DeviceName]               applied   \"Lobby-West\" -> \"Lobby\"\n",
+                "-> one extra token before position 58: entry [DeviceName] (position 57) has 4 tokens instead of 3"}},
+    BrokenFile{"misspelt_key", [] { return text_with_key("[DHCP]", "[Dhcp]"); }, 1,
+               {"-> \"[Dhcp]\" found where [DHCP] was expected; the entries after it are in place",
+                " 3 [IPAddress]                unchanged", "summary: 0 applied, 56 unchanged, 1 ignored"}},
+    BrokenFile{"extra_entry", [] { return text_with_entry_before("[TimeZone_Min]", {"[Volume]", "11", "max"}); }, 1,
+               {"-> one extra entry before position 21, starting with \"[Volume]\"\n",
+                "note: the file goes on after position 59"}},
+    BrokenFile{"repeated_entry", [] { return text_with_entry_before("[Gateway]", {"[DNS]", "203.0.113.53", "dns"}); },
+               1, {"-> one extra entry before position 5, starting with \"[DNS]\" (the key of position 6)\n"}},
+    BrokenFile{"file_ends_early", [] { return text_of_first(10); }, 1,
+               {"11 [FTP_Server_Port]          ignored   nothing left to read: the file has ended\n",
+                "-> the file ends before position 11: it holds 30 of the 177 tokens"}},
+    BrokenFile{"file_ends_after_a_key", [] { return text_of_first(5) + "[DNS]\n"; }, 1,
+               {" 6 [DNS]                      leftover  the file ends after this key, so the value is the one left "
+                "over from the entry before: \"198.51.100.53\" -> \"198.51.100.1\"\n"}},
+    BrokenFile{"placeholder_missing", [] { return text_without("[Reserved2]"); }, 1,
+               {"-> one missing entry between [Log_Del] (position 54) and [DeviceName] (position 57)"}},
+    BrokenFile{"word_outside_the_list", [] { return text_with_value("[TVStandard]", "SECAM"); }, 1,
+               {"31 [TVStandard]               ignored   \"SECAM\" is no word of this field; allowed: NTSC, PAL\n"}},
+    BrokenFile{"word_in_the_wrong_case", [] { return text_with_value("[DHCP]", "off"); }, 1,
+               {" 2 [DHCP]                     ignored   \"off\" is no word of this field (words are "
+                "case-sensitive: \"Off\"?); allowed: On, Off\n"}},
+    BrokenFile{"value_too_long_for_its_field", [] { return text_with_value("[FTP_Server_Port]", "1234567"); }, 1,
+               {"11 [FTP_Server_Port]          refused   \"1234567\" has 7 characters; this field takes at most 5\n"}},
+    BrokenFile{"value_longer_than_a_token_slot", [] { return text_with_value("[NTP_Server]", std::string(64, 'n')); },
+               1, {"19 [NTP_Server]               refused   the value is longer than 63 characters"}},
+    BrokenFile{"entries_after_the_last", [] { return full_text() + "[Volume] 11 max\n"; }, 0,
+               {"note: the file goes on after position 59; the player never reads the rest\n"}},
+    BrokenFile{"empty_file", [] { return std::string(); }, 1,
+               {"-> the file ends before position 1: it holds 0 of the 177 tokens"}},
+};
+
+class CheckReport : public testing::TestWithParam<BrokenFile> {};
+
+TEST_P(CheckReport, says_what_the_player_would_do_and_why)
+{
+    ScratchFolder folder;
+    write_file(folder.path("player.settings"), record_file(full_record()));
+    write_file(folder.path("settings.txt"), GetParam().text());
+
+    const ToolRun checked = run_tool(folder, {"check", folder.path("settings.txt"), "-r", folder.path("player.settings")});
+    EXPECT_EQ(checked.status, GetParam().status) << checked.all();
+    EXPECT_EQ(checked.err, "");
+    std::size_t from = 0;
+    for (const char* expected : GetParam().expected) {
+        if (expected == nullptr)
+            break;
+        const std::size_t at = checked.out.find(expected, from);
+        EXPECT_NE(at, std::string::npos) << "missing: " << expected << "\nin:\n" << checked.out;
+        from = at == std::string::npos ? from : at;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CheckReport, testing::ValuesIn(broken_files),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CheckReport, without_a_record_shows_what_each_entry_would_set)
+{
+    ScratchFolder folder;
+    write_file(folder.path("settings.txt"), full_text());
+    const ToolRun checked = run_tool(folder, {"check", folder.path("settings.txt")});
+    EXPECT_EQ(checked.status, 0) << checked.all();
+    EXPECT_NE(checked.out.find(" 1 [NETWORK]                  applied   RJ45\n"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("summary: 57 applied, 0 unchanged"), std::string::npos) << checked.out;
+}
+
+TEST(CheckReport, with_a_record_shows_old_and_new_values_and_never_writes)
+{
+    ScratchFolder folder;
+    PlayerSettings settings = full_record();
+    write_code(settings, Field::DHCP, 164);
+    write_text(settings, Field::Mask, "255.255.0.0");
+    write_file(folder.path("player.settings"), record_file(settings));
+    write_file(folder.path("settings.txt"), full_text());
+
+    const ToolRun checked = run_tool(folder, {"check", folder.path("settings.txt"), "--record=" + folder.path("player.settings")});
+    EXPECT_EQ(checked.status, 0) << checked.all();
+    EXPECT_NE(checked.out.find(" 2 [DHCP]                     applied   On -> Off\n"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find(" 4 [Mask]                     applied   \"255.255.0.0\" -> \"255.255.255.0\"\n"),
+              std::string::npos);
+    EXPECT_EQ(read_file(folder.path("player.settings")), record_file(settings));
+    EXPECT_EQ(read_file(folder.path("settings.txt")), full_text());
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+// Records and settings text files for the companion's tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings_fixtures.h"
+
+// The record the player holds after applying full_entries() to a blank one:
+// every field set to a value a settings text file can carry.
+PlayerSettings full_record();
+
+// full_entries() as a file, and with one entry taken out or changed.
+std::string full_text();
+std::string text_without(const std::string& key);
+std::string text_with_value(const std::string& key, const std::string& value);
+// An empty remark leaves the entry one token short.
+std::string text_without_remark(const std::string& key);
+
+std::string text_with_key(const std::string& key, const std::string& new_key);
+std::string text_with_entry_before(const std::string& key, const TextEntry& extra);
+// The first `count` entries only.
+std::string text_of_first(std::size_t count);
+
+// The start of check's line for the entry with this key: position, key and
+// verdict in their columns.
+std::string report_line(const std::string& key, const char* verdict);
+
+// Position (1-based) of a key in the file's order.
+std::size_t position_of(const std::string& key);

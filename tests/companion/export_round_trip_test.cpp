@@ -1,0 +1,219 @@
+// export writes a file that, checked or applied on the record it came from,
+// changes nothing; values a settings text file cannot carry are refused or,
+// when asked, left out without moving the other entries.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <ostream>
+#include <regex>
+
+#include "companion_fixtures.h"
+#include "settings/import_entries.h"
+#include "tool_run.h"
+
+namespace {
+
+PlayerSettings texts_at_their_longest()
+{
+    PlayerSettings settings = full_record();
+    for (const FieldSpec& spec : record_fields)
+        if (spec.type == FieldType::text) {
+            const std::size_t length = std::min<std::size_t>(spec.room - 1u, 63);
+            write_text(settings, static_cast<Field>(&spec - record_fields.data()), std::string(length, 'q'));
+        }
+    return settings;
+}
+
+// A text that fills its whole room has no terminator; the player reads it
+// as the whole room, and so must the export.
+PlayerSettings text_filling_its_room()
+{
+    PlayerSettings settings = full_record();
+    const FieldSpec& port = field_spec(Field::FTP_Server_Port);
+    for (std::size_t i = 0; i < port.room; ++i)
+        settings.bytes[port.offset + i] = static_cast<std::uint8_t>('1' + i);
+    return settings;
+}
+
+PlayerSettings codes_that_break_the_pattern()
+{
+    PlayerSettings settings = full_record();
+    write_code(settings, Field::MultipleDisplay, 186);
+    write_code(settings, Field::LockRemote, 71);
+    write_code(settings, Field::PlayButton, 157);
+    write_code(settings, Field::AutoPlay, 830);
+    write_code(settings, Field::Log_Del, 255);
+    write_code(settings, Field::activeVideoOutput, 307);
+    return settings;
+}
+
+// Bytes of the player application's own between and after the known fields.
+PlayerSettings foreign_bytes_everywhere()
+{
+    const PlayerSettings known = full_record();
+    PlayerSettings settings;
+    settings.bytes.fill(0xA5);
+    for (const FieldSpec& spec : record_fields) {
+        const auto field = static_cast<Field>(&spec - record_fields.data());
+        if (spec.type == FieldType::text)
+            write_text(settings, field, std::string(read_text(known, field)));
+        else
+            write_code(settings, field, read_code(known, field));
+    }
+    return settings;
+}
+
+struct RecordCase {
+    const char* name;
+    PlayerSettings (*make)();
+    const char* tail; // bytes of the stored file after the record
+};
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const RecordCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+constexpr std::array record_cases = {
+    RecordCase{"every_field_set", full_record, ""},
+    RecordCase{"texts_at_their_longest", texts_at_their_longest, ""},
+    RecordCase{"text_filling_its_room", text_filling_its_room, ""},
+    RecordCase{"codes_that_break_the_pattern", codes_that_break_the_pattern, ""},
+    RecordCase{"foreign_bytes_and_a_tail", foreign_bytes_everywhere, "tail of the stored file"},
+};
+
+class ExportRoundTrip : public testing::TestWithParam<RecordCase> {};
+
+// An old, fixed modification time shows whether the record was written.
+void age(const std::string& path)
+{
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+}
+
+long modification_time(const std::string& path)
+{
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mtim.tv_sec;
+}
+
+int count_matches(const std::string& text, const std::regex& pattern)
+{
+    return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()));
+}
+
+TEST_P(ExportRoundTrip, export_then_check_and_apply_change_nothing)
+{
+    ScratchFolder folder;
+    const std::string record = folder.path("player.settings");
+    const std::string text = folder.path("exported.txt");
+    const std::string stored = record_file(GetParam().make()) + GetParam().tail;
+    write_file(record, stored);
+    age(record);
+
+    const ToolRun exported = run_tool(folder, {"export", record, "-o", text});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.all(), "");
+    EXPECT_EQ(count_matches(read_file(text), std::regex("\n")), 59);
+
+    const ToolRun checked = run_tool(folder, {"check", text, "--record", record});
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_EQ(count_matches(checked.out, std::regex(R"(\n\s?\d+ \S+\s+unchanged )")), 57) << checked.out;
+    EXPECT_NE(checked.out.find("summary: 0 applied, 57 unchanged, 0 ignored, 0 refused;"), std::string::npos);
+    EXPECT_EQ(checked.out.find("note:"), std::string::npos) << "the file holds more than 59 entries";
+
+    const ToolRun applied = run_tool(folder, {"apply", text, record});
+    EXPECT_EQ(applied.status, 0) << applied.all();
+    EXPECT_EQ(read_file(record), stored);
+    EXPECT_EQ(modification_time(record), 1000000000) << "the record was written";
+    EXPECT_TRUE(file_exists(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ExportRoundTrip, testing::ValuesIn(record_cases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct UnexportableCase {
+    const char* name;
+    const char* key;
+    void (*spoil)(PlayerSettings&);
+    const char* reason;
+};
+
+void PrintTo(const UnexportableCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+constexpr std::array unexportable_cases = {
+    UnexportableCase{"empty_text", "[IPAddress]", [](PlayerSettings& s) { write_text(s, Field::IPAddress, ""); },
+                     "a value cannot be empty"},
+    UnexportableCase{"text_with_a_blank", "[DeviceName]",
+                     [](PlayerSettings& s) { write_text(s, Field::DeviceName, "Lobby West"); }, "blank"},
+    UnexportableCase{"text_with_a_line_break", "[NTP_Server]",
+                     [](PlayerSettings& s) { write_text(s, Field::NTP_Server, "ntp\r\nexample"); }, "line break"},
+    UnexportableCase{"text_longer_than_a_value", "[AutoDownload_FTP_Path]",
+                     [](PlayerSettings& s) { write_text(s, Field::AutoDownload_FTP_Path, std::string(64, 'p')); },
+                     "64 characters, more than the 63"},
+    UnexportableCase{"choice_never_set", "[Group]", [](PlayerSettings& s) { write_code(s, Field::Group, 0); },
+                     "0 (not set)"},
+    UnexportableCase{"code_of_another_field", "[Output]",
+                     [](PlayerSettings& s) { write_code(s, Field::activeVideoOutput, 210); },
+                     "the code of [HDMI] \"576I50\""},
+    UnexportableCase{"secret_with_a_blank", "[LockPassword]",
+                     [](PlayerSettings& s) { write_text(s, Field::LockPassword, "lock pw"); }, "(hidden)"},
+};
+
+class Unexportable : public testing::TestWithParam<UnexportableCase> {};
+
+TEST_P(Unexportable, is_listed_and_nothing_is_written)
+{
+    ScratchFolder folder;
+    PlayerSettings settings = full_record();
+    GetParam().spoil(settings);
+    const std::string record = folder.path("player.settings");
+    write_file(record, record_file(settings));
+
+    const ToolRun exported = run_tool(folder, {"export", record, "-o", folder.path("out.txt")});
+    EXPECT_EQ(exported.status, 1);
+    const std::string listed = "player_settings: cannot export " + std::string(GetParam().key) + " (position " +
+                               std::to_string(position_of(GetParam().key)) + ") = ";
+    EXPECT_NE(exported.err.find(listed), std::string::npos) << exported.err;
+    EXPECT_NE(exported.err.find(GetParam().reason), std::string::npos) << exported.err;
+    EXPECT_EQ(exported.out, "");
+    EXPECT_FALSE(file_exists(folder.path("out.txt")));
+}
+
+TEST_P(Unexportable, is_left_out_on_request_keeping_every_other_entry_in_place)
+{
+    ScratchFolder folder;
+    PlayerSettings settings = full_record();
+    GetParam().spoil(settings);
+    const std::string record = folder.path("player.settings");
+    const std::string text = folder.path("out.txt");
+    write_file(record, record_file(settings));
+
+    const ToolRun exported = run_tool(folder, {"export", record, "--skip-unexportable", "-o", text});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string marked = "\n#" + std::string(GetParam().key) + " ";
+    EXPECT_NE(("\n" + read_file(text)).find(marked), std::string::npos) << read_file(text);
+
+    const ToolRun checked = run_tool(folder, {"check", text, "--record", record});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.out.find("summary: 0 applied, 56 unchanged, 1 ignored, 0 refused;"), std::string::npos)
+        << checked.out;
+    EXPECT_NE(checked.out.find(report_line(GetParam().key, "left-out")), std::string::npos) << checked.out;
+
+    const ToolRun applied = run_tool(folder, {"apply", text, record});
+    EXPECT_EQ(applied.status, 1);
+    EXPECT_EQ(read_file(record), record_file(settings));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Unexportable, testing::ValuesIn(unexportable_cases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
