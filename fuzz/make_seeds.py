@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the fuzz targets into fuzz/corpus/. The seeds
-are committed; run this again only to change them."""
+"""Writes the seed corpus of the fuzz targets into fuzz/corpus/ and the
+dictionary of keys and words (taken from the record layout) into
+fuzz/settings.dict. Both are committed; run this again only to change them."""
 import os
+import re
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -55,7 +57,40 @@ def write(target, name, content):
         f.write(content)
 
 
+# Text fields whose room a value token can fill: (key, room).
+SMALL_ROOMS = [("[FTP_Server_Port]", 6), ("[HTTP_Server_Port]", 6), ("[FTP_Server_ID]", 32),
+               ("[FTP_Server_PW]", 32), ("[HTTP_Server_ID]", 32), ("[HTTP_Server_PW]", 32),
+               ("[TimeZone_Hr]", 6), ("[AutoDownload_FTP_Port]", 6), ("[PowerOnTime]", 32),
+               ("[PowerOffTime]", 41), ("[DeviceName]", 18)]
+
+
+def with_text_lengths(extra):
+    """The well-formed entries with each small-room text `room + extra`
+    characters long, and every other text 63 + extra + 1 (the value slot)."""
+    rooms = dict(SMALL_ROOMS)
+    entries = []
+    for key, value in ENTRIES:
+        if key in rooms:
+            value = "v" * (rooms[key] + extra)
+        elif key in ("[IPAddress]", "[WiFi_SSID]", "[RssAddress]"):
+            value = "w" * (64 + extra)
+        entries.append((key, value))
+    return entries
+
+
+def write_dictionary():
+    layout = open(os.path.join(HERE, "..", "src", "settings", "record_layout.h")).read()
+    words = sorted(set(re.findall(r'\{"([^"]+)", \d+\}', layout)))
+    keys = sorted(set(re.findall(r'"(\[[A-Za-z0-9_]+\])"', layout)))
+    with open(os.path.join(HERE, "settings.dict"), "w") as f:
+        f.write("# Keys and words of the settings text file, from the record layout.\n")
+        for token in keys + words:
+            f.write(f'"{token}"\n')
+        f.write('"\\x0d\\x0a"\n"\\x00"\n')
+
+
 def main():
+    write_dictionary()
     full = text_file(ENTRIES)
     zero = bytes(RECORD)
     write("settings_import", "well_formed_59_entries", zero + full)
@@ -67,6 +102,8 @@ def main():
     long_token = b"[WiFi_SSID] " + b"S" * 400 + b" r\n"
     write("settings_import", "overlong_tokens", record(9) + full.replace(b"[WiFi_SSID] shop-floor remark7\n", long_token))
     write("settings_import", "record_only", record(1))
+    write("settings_import", "texts_filling_their_rooms", record(11) + text_file(with_text_lengths(-1)))
+    write("settings_import", "texts_one_past_their_rooms", zero + text_file(with_text_lengths(0)))
 
     header = lambda length, flags=0: struct.pack("<H", length | flags)
     write("record_file", "full_record_and_file", header(RECORD) + record(2) + full)

@@ -3,14 +3,15 @@
 # tried. New inputs go to a work corpus in the build folder, so the seeds in
 # the repository stay as they are; an input that breaks a rule is kept
 # under crashes/ and its log is printed.
-#   run_fuzzer.sh NAME BINARY MAX_LEN SEEDS WORKDIR
+#   run_fuzzer.sh NAME BINARY MAX_LEN SEEDS WORKDIR [DICTIONARY]
 # FUZZ_SECONDS sets the time (60 by default).
 set -u
 name=$1 binary=$2 max_len=$3 seeds=$4 work=$5
+dictionary=${6:+-dict=$6}
 seconds=${FUZZ_SECONDS:-60}
 mkdir -p "$work/corpus/$name" "$work/crashes"
 log="$work/$name.log"
-"$binary" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
+"$binary" $dictionary -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$work/crashes/$name-" \
     "$work/corpus/$name" "$seeds" >"$log" 2>&1
 status=$?
