@@ -109,13 +109,24 @@ void print_key_mismatch(std::FILE* out, const EntrySlots& slots, std::size_t tok
     std::fputs(" instead of this key", out);
 }
 
-void print_change(std::FILE* out, const Replay& replay, Field field, bool with_record)
+// The value a field took. A secret token can reach a field that is not
+// secret itself (a file that ends right after the key that follows a
+// password), so the slot's mark is heeded as well as the field's.
+void print_taken(std::FILE* out, const Replay& replay, std::size_t position)
+{
+    if (replay.positions[position].slots.value.secret)
+        std::fputs("a secret value", out);
+    else
+        print_field_content(out, replay.after, import_entries[position].field, Secrets::masked, false);
+}
+
+void print_change(std::FILE* out, const Replay& replay, std::size_t position, bool with_record)
 {
     if (with_record) {
-        print_field_content(out, replay.before, field, Secrets::masked, false);
+        print_field_content(out, replay.before, import_entries[position].field, Secrets::masked, false);
         std::fputs(" -> ", out);
     }
-    print_field_content(out, replay.after, field, Secrets::masked, false);
+    print_taken(out, replay, position);
 }
 
 const char* verdict_label(Verdict verdict)
@@ -149,10 +160,10 @@ void print_detail(std::FILE* out, const Replay& replay, std::size_t position, bo
         std::fputs("read and not used", out);
         break;
     case Verdict::applied:
-        print_change(out, replay, rule.field, with_record);
+        print_change(out, replay, position, with_record);
         break;
     case Verdict::unchanged:
-        print_field_content(out, replay.after, rule.field, Secrets::masked, false);
+        print_taken(out, replay, position);
         break;
     case Verdict::left_out:
         std::fputs("left out on export: this file does not set the field", out);
@@ -168,7 +179,7 @@ void print_detail(std::FILE* out, const Replay& replay, std::size_t position, bo
         break;
     case Verdict::leftover:
         std::fputs("the file ends after this key, so the value is the one left over from the entry before: ", out);
-        print_change(out, replay, rule.field, with_record);
+        print_change(out, replay, position, with_record);
         break;
     }
 }

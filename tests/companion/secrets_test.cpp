@@ -75,6 +75,7 @@ const std::array secret_files = {
                [] { return text_with_value("[WiFi_Encryption]", "wifi-secret-1" + std::string(70, 'w')); }},
     SecretFile{"file_ends_on_a_password", [] { return text_of_first(8) + "[WiFi_Encryption] wifi-secret-1\n"; }},
     SecretFile{"password_left_over_for_a_choice", [] { return text_of_first(9) + "[FTP_Server]\n"; }},
+    SecretFile{"password_left_over_for_a_text", [] { return text_of_first(27) + "[AutoDownload_FTP_Path]\n"; }},
 };
 
 class SecretsInFiles : public testing::TestWithParam<SecretFile> {};
