@@ -135,6 +135,14 @@ void describe_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t p
 // its key is misspelt.
 void describe_lost_entry(std::FILE* out, const TokenScan& scan, std::size_t position, long shift)
 {
+    // Editors on some desktops put a byte-order mark before the first byte.
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (shift == 0 && position == 0 && scan.tokens[0].view().starts_with(byte_order_mark)) {
+        std::fputs("the file starts with an invisible byte-order mark (saved as \"UTF-8 with BOM\"?), which the "
+                   "player reads as part of the first key; save it without one",
+                   out);
+        return;
+    }
     if (shift == 0) {
         print_token(out, scan.tokens[3 * position]);
         std::fputs(" found where ", out);
