@@ -114,10 +114,11 @@ void print_key_mismatch(std::FILE* out, const EntrySlots& slots, std::size_t tok
 // password), so the slot's mark is heeded as well as the field's.
 void print_taken(std::FILE* out, const Replay& replay, std::size_t position)
 {
-    if (replay.positions[position].slots.value.secret)
+    const Field field = import_entries[position].field;
+    if (replay.positions[position].slots.value.secret && !is_secret_field(field))
         std::fputs("a secret value", out);
     else
-        print_field_content(out, replay.after, import_entries[position].field, Secrets::masked, false);
+        print_field_content(out, replay.after, field, Secrets::masked, false);
 }
 
 void print_change(std::FILE* out, const Replay& replay, std::size_t position, bool with_record)

@@ -1,5 +1,6 @@
 #include "companion/misalignment.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string_view>
@@ -90,6 +91,19 @@ const char* count_word(long n)
     return n >= 0 && n < static_cast<long>(words.size()) ? words[static_cast<std::size_t>(n)] : "several";
 }
 
+// Positions 55 and 56 take any tokens, so only their count can be off.
+void describe_placeholders(std::FILE* out, long shift)
+{
+    const long n = std::labs(shift);
+    if (n % 3 == 0)
+        std::fprintf(out, "%s %s entr%s between [Log_Del] (position 54) and [DeviceName] (position 57): the two "
+                          "placeholder entries at positions 55 and 56 must both be there",
+                     count_word(n / 3), shift < 0 ? "missing" : "extra", n / 3 == 1 ? "y" : "ies");
+    else
+        std::fprintf(out, "the placeholder entries at positions 55 and 56 have %s token%s %s", count_word(n),
+                     n == 1 ? "" : "s", shift < 0 ? "too few" : "too many");
+}
+
 // The key of `position` is found `shift` tokens early (< 0) or late (> 0):
 // the tokens before it were lost or gained.
 void describe_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t position, long shift)
@@ -102,13 +116,7 @@ void describe_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t p
     }
     const std::size_t before = position - 1;
     if (is_placeholder(before)) {
-        if (n % 3 == 0)
-            std::fprintf(out, "%s %s entr%s between [Log_Del] (position 54) and [DeviceName] (position 57): the two "
-                              "placeholder entries at positions 55 and 56 must both be there",
-                         count_word(n / 3), missing_or_extra, n / 3 == 1 ? "y" : "ies");
-        else
-            std::fprintf(out, "the placeholder entries at positions 55 and 56 have %s token%s %s",
-                         count_word(n), n == 1 ? "" : "s", shift < 0 ? "too few" : "too many");
+        describe_placeholders(out, shift);
         return;
     }
     if (shift > 0 && n % 3 == 0) {
@@ -151,7 +159,7 @@ void describe_lost_entry(std::FILE* out, const TokenScan& scan, std::size_t posi
         return;
     }
     if (shift < 0 && -shift % 3 == 0) {
-        const std::size_t lost = static_cast<std::size_t>(-shift / 3);
+        const std::size_t lost = std::min(static_cast<std::size_t>(-shift / 3), import_entry_count - position);
         std::fputs(lost == 1 ? "entry " : "entries ", out);
         print_entry(out, position);
         if (lost > 1) {
