@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,24 @@
 #include <stdexcept>
 
 extern char** environ;
+
+namespace {
+
+// The emulator a cross build runs its programs under, word by word; none
+// in a native build.
+std::vector<std::string> launcher_words()
+{
+    std::vector<std::string> words;
+    std::string launcher = PLAYER_SETTINGS_LAUNCHER;
+    for (std::size_t start = 0; start < launcher.size();) {
+        const std::size_t bar = std::min(launcher.find('|', start), launcher.size());
+        words.push_back(launcher.substr(start, bar - start));
+        start = bar + 1;
+    }
+    return words;
+}
+
+} // namespace
 
 ScratchFolder::ScratchFolder()
 {
@@ -33,13 +52,14 @@ ToolRun run_tool(const ScratchFolder& folder, const std::vector<std::string>& ar
 {
     const std::string out_path = folder.path(".tool_stdout");
     const std::string err_path = folder.path(".tool_stderr");
+    std::vector<std::string> words = launcher_words();
+    words.push_back(PLAYER_SETTINGS_PROGRAM);
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    std::string program = PLAYER_SETTINGS_PROGRAM;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
+    for (std::string& word : words)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
+    const std::string program = words.front();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -47,7 +67,7 @@ ToolRun run_tool(const ScratchFolder& folder, const std::vector<std::string>& ar
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error("cannot start " + program);
