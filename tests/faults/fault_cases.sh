@@ -1,0 +1,378 @@
+# The fault table's cases: how each prepares the device, and the checks
+# named on its row of ./cases. Sourced by run_fault_case inside the
+# sandbox, where /home, /mnt, /tmp and /proc/driver are its own and
+# /etc/resolv.conf is a scratch file. Passwords are distinctive, so finding
+# one anywhere in the output is a leak.
+
+passwords=(txt-wifi-key-4417 txt-ftp-pw-4417 txt-http-pw-4417 txt-fetch-pw-4417 txt-lock-pw-4417
+    rec-wifi-key-9921 rec-ftp-pw-9921 rec-http-pw-9921 rec-fetch-pw-9921 rec-lock-pw-9921)
+
+record=/home/player.settings
+text=/mnt/QuillonSetting.txt
+message=/mnt/message1.txt
+status_file=/proc/driver/em8xxx/0/resources
+
+# ---- the stored record, written byte by byte
+
+put_int() { # FILE OFFSET WIDTH VALUE (little-endian)
+    local i
+    for ((i = 0; i < $3; i++)); do
+        printf "\\$(printf %03o $((($4 >> (8 * i)) & 255)))"
+    done | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+put_text() { # FILE OFFSET TEXT (with its terminating zero)
+    printf '%s\0' "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+read_text() { # FILE OFFSET ROOM
+    dd if="$1" bs=1 skip="$2" count="$3" status=none | tr '\0' '\n' | head -n 1
+}
+
+# Every byte the player application owns is 0xAA; the network is wired
+# with a static address, so no lease wait slows the run.
+write_record() { # FILE [NETWORK [DHCP]]
+    head -c 3192 /dev/zero | tr '\0' '\252' >"$1"
+    put_int "$1" 2928 4 "${2:-170}"  # RJ45Enable
+    put_int "$1" 1812 1 "${3:-165}"  # DHCP
+    put_int "$1" 1140 4 134          # TVStandard PAL
+    put_int "$1" 1144 4 291          # activeVideoOutput SDVideoPAL
+    put_int "$1" 1168 4 817          # Encryption_Mode WPA2_AES
+    put_text "$1" 1172 stored-ssid   # WiFi_SSID
+    put_text "$1" 1556 198.51.100.21 # IPAddress
+    put_text "$1" 1620 255.255.255.0 # Mask
+    put_text "$1" 1684 198.51.100.1  # Gateway
+    put_text "$1" 1748 198.51.100.54 # DNS
+    put_text "$1" 1492 rec-wifi-key-9921
+    put_text "$1" 1858 rec-ftp-pw-9921
+    put_text "$1" 1922 rec-http-pw-9921
+    put_text "$1" 2366 rec-fetch-pw-9921
+    put_text "$1" 2761 rec-lock-pw-9921
+}
+
+# ---- the settings text file
+
+default_entries() {
+    cat <<'ENTRIES'
+[NETWORK] RJ45
+[DHCP] Off
+[IPAddress] 198.51.100.20
+[Mask] 255.255.255.0
+[Gateway] 198.51.100.1
+[DNS] 198.51.100.53
+[WiFi_SSID] shop-floor
+[Encryption_Mode] WPA2_AES
+[WiFi_Encryption] txt-wifi-key-4417
+[FTP_Server] On
+[FTP_Server_Port] 21
+[FTP_Server_ID] player
+[FTP_Server_PW] txt-ftp-pw-4417
+[HTTP_Server] On
+[HTTP_Server_Port] 80
+[HTTP_Server_ID] admin
+[HTTP_Server_PW] txt-http-pw-4417
+[NTP] On
+[NTP_Server] 198.51.100.123
+[TimeZone_Hr] +09
+[TimeZone_Min] 00
+[AutoDownload] On
+[AutoDownload_Time] 03:30
+[AutoDownload_FTP_IP] 198.51.100.22
+[AutoDownload_FTP_Port] 2121
+[AutoDownload_FTP_ID] fetch
+[AutoDownload_FTP_PW] txt-fetch-pw-4417
+[AutoDownload_FTP_Path] /media/today
+[LockRemote] On
+[LockPassword] txt-lock-pw-4417
+[TVStandard] PAL
+[AspectRatio] TV_16_9
+[AutoPlay] Movies
+[PlayButton] All
+[Output] SDVideoPAL
+[HDMI] 720P50
+[VGA] 1024x768
+[YPbPr] 576P50
+[SlideShow_Time] 1/min
+[MultipleDisplay] XML
+[ScrollingTextSpeed] x2
+[PictureSlide] MatchVideo
+[ScrollingTextLanguage] Latin1
+[ScrollingTextColor] White
+[ScrollingTextBackground] Off
+[LogCtrl] On
+[AutoPower] Off
+[PowerOnTime] 07:00
+[PowerOffTime] 23:00
+[RS232Control] Off
+[SYNCControl] Off
+[SYNCType] Master
+[Group] Group01
+[Log_Del] 7
+[Reserved] x
+[Reserved] x
+[DeviceName] lobby
+[Rss] Off
+[RssAddress] http://198.51.100.80/feed.xml
+ENTRIES
+}
+
+# The 59 entries with CR LF line ends; "[KEY] VALUE" pairs replace values.
+# "@NUL@" in a value becomes a zero byte.
+write_settings_text() { # FILE [KEY VALUE]...
+    local file=$1 key default n=0
+    shift
+    local -A value=()
+    while [ $# -gt 0 ]; do
+        value[$1]=$2
+        shift 2
+    done
+    while read -r key default; do
+        n=$((n + 1))
+        printf '%s %s remark%d\r\n' "$key" "${value[$key]-$default}" "$n"
+    done < <(default_entries) | sed 's/@NUL@/\x00/g' >"$file"
+    echo "message for the technician" >"$message"
+}
+
+# ---- the cases: each starts from the stored record above, no settings
+# text file and no status file
+
+prepare_record_unreadable() {
+    chmod 000 "$record"
+    write_settings_text "$text"
+    # Root reads any file; without these two capabilities mode 000 holds.
+    launcher=(setpriv --inh-caps=-dac_override,-dac_read_search --bounding-set=-dac_override,-dac_read_search)
+}
+
+prepare_record_is_directory() {
+    rm "$record"
+    mkdir "$record"
+    write_settings_text "$text"
+}
+
+prepare_record_on_readonly_mount() {
+    write_settings_text "$text"
+    mount -o remount,ro /home
+}
+
+prepare_record_shorter() {
+    head -c 100 "$record" >"$record.part" && mv "$record.part" "$record"
+    write_settings_text "$text"
+}
+
+prepare_record_longer() {
+    head -c 1000 /dev/urandom >>"$record"
+    write_settings_text "$text"
+}
+
+prepare_text_binary_garbage() {
+    head -c 65536 /dev/urandom >"$text"
+    echo "message" >"$message"
+}
+
+prepare_text_with_nul_bytes() {
+    write_settings_text "$text" "[DNS]" "198.51.100.99@NUL@junk" "[LockPassword]" "txt-lock-pw-4417@NUL@tail" \
+        "[Mask]" "@NUL@" "[IPAddress]" "198.51.100.20@NUL@"
+    expect_dns=198.51.100.99
+}
+
+prepare_text_one_100_mib_token() {
+    head -c $((100 << 20)) /dev/zero | tr '\0' 'A' >"$text"
+    echo "message" >"$message"
+}
+
+prepare_text_is_a_directory() {
+    mkdir "$text"
+    echo "message" >"$message"
+}
+
+prepare_text_on_readonly_mnt() {
+    write_settings_text "$text"
+    cp "$text" /run/faults/text.before
+    mount -o remount,ro /mnt
+}
+
+prepare_status_empty() {
+    : >"$status_file"
+}
+
+prepare_status_garbage() {
+    printf '\211PNG\r\n\032\n\0\0\0\rIHDR 1 0 1' >"$status_file"
+}
+
+prepare_status_fewer_than_ten() {
+    printf '0 5 0 0 0 0 3\n' >"$status_file"
+}
+
+prepare_resolv_conf_unwritable() {
+    mount -o remount,bind,ro /etc/resolv.conf
+}
+
+prepare_tools_missing_from_path() {
+    write_record "$record" 171 165
+    mkdir -p /run/faults/empty
+    run_path=/run/faults/empty
+    rm /run/faults/app/play_picture
+}
+
+prepare_foreground_tools_fail() {
+    write_record "$record" 171 165
+    echo fail >/run/faults/mode
+}
+
+prepare_background_tools_never_end() {
+    write_record "$record" 170 164
+    echo hang >/run/faults/mode
+}
+
+# Values reach the tools over WiFi with a static address: ifconfig, iwpriv
+# (SSID and key), route and echo each get one from the record.
+inject() { # IP MASK GATEWAY DNS SSID KEY
+    write_settings_text "$text" "[NETWORK]" WiFi "[IPAddress]" "$1" "[Mask]" "$2" "[Gateway]" "$3" \
+        "[DNS]" "$4" "[WiFi_SSID]" "$5" "[WiFi_Encryption]" "$6"
+    expect_dns=$4
+    expected_calls=("ifconfig [rausb0] [$1] [netmask] [$2]" "iwpriv [rausb0] [set] [SSID=$5]"
+        "iwpriv [rausb0] [set] [WPAPSK=$6]" "route [add] [default] [gw] [$3]" "echo [adding] [dns] [$4]")
+    expected_resolv_line="nameserver $4"
+}
+
+prepare_inject_shell_characters() {
+    inject '198.51.100.7;touch${IFS}/tmp/pwned-ip' '$(touch${IFS}/tmp/pwned-mask)' '`touch${IFS}/tmp/pwned-gw`' \
+        '198.51.100.53|touch${IFS}/tmp/pwned-dns&' 'shop&&touch${IFS}/tmp/pwned-ssid>x<y' \
+        'txt-wifi-key-4417;touch${IFS}/tmp/pwned-key'
+}
+
+prepare_inject_quotes() {
+    inject "'198.51.100.7'" '"255.255.255.0"' "'\"198.51.100.1" "\"198.51.100.53'" "it's\"floor\"" \
+        "txt-wifi-key-4417'\""
+}
+
+prepare_inject_leading_dashes() {
+    inject -198.51.100.7 --netmask -net -e -shop -txt-wifi-key-4417
+}
+
+# A token never holds a line feed, but the player application may store
+# one: it must not add lines to /etc/resolv.conf.
+prepare_inject_newlines_in_record() {
+    write_record "$record" 171 165
+    put_text "$record" 1556 $'198.51.100.7\n-x'
+    put_text "$record" 1620 $'255.255.255.0\nup'
+    put_text "$record" 1684 $'198.51.100.1\nx'
+    put_text "$record" 1748 $'198.51.100.53\nnameserver 203.0.113.66'
+    put_text "$record" 1172 $'shop\nfloor'
+    expected_calls=('ifconfig [rausb0] [198.51.100.7\n-x] [netmask] [255.255.255.0\nup]'
+        'iwpriv [rausb0] [set] [SSID=shop\nfloor]' 'route [add] [default] [gw] [198.51.100.1\nx]'
+        'echo [adding] [dns] [198.51.100.53\nnameserver 203.0.113.66]')
+}
+
+# ---- the checks named on the rows
+
+holds_record_unchanged() {
+    cmp -s /run/faults/record.before "$record" && [ "$(stat -c %a "$record")" = "$(cat /run/faults/record.mode)" ] ||
+        complain "the stored record changed"
+}
+
+holds_load_line() {
+    grep -qx 'Reading previous settings, size 3192\.\.\.' "$console" || complain "no load line"
+}
+
+holds_no_load_line() {
+    ! grep -q 'Reading previous settings' "$console" || complain "a load line for a file that cannot be opened"
+}
+
+holds_text_consumed() {
+    [ ! -e "$text" ] && [ ! -e "$message" ] || complain "the settings text file or the message file is still there"
+}
+
+holds_text_kept() {
+    cmp -s /run/faults/text.before "$text" && [ -f "$message" ] || complain "the read-only text file changed"
+}
+
+holds_record_still_a_directory() {
+    [ -d "$record" ] && [ -z "$(ls -A "$record")" ] || complain "the directory in the record's place changed"
+}
+
+# The whole record was written over the file's start: the text file's DNS
+# is there, and so are the player application's bytes in front of the first
+# known field, as the file had them.
+holds_record_saved() {
+    local before=/run/faults/record.before size_before
+    size_before=$(stat -c %s "$before")
+    [ "$(stat -c %s "$record")" -eq $((size_before > 3192 ? size_before : 3192)) ] ||
+        complain "the saved record has the wrong size"
+    [ "$(read_text "$record" 1748 64)" = "${expect_dns:-198.51.100.53}" ] || complain "the saved record lacks the new DNS"
+    local head=$((size_before < 80 ? size_before : 80))
+    cmp -s -n "$head" "$before" "$record" || complain "the saved record lost the bytes before its first field"
+}
+
+holds_values_cut_at_nul() {
+    grep -qx "nameserver 198.51.100.99" /etc/resolv.conf || complain "a value is not cut at its zero byte"
+}
+
+holds_empty_trace() {
+    [ "$(grep -cx '@@@@:,' "$console")" -eq 57 ] || complain "not 57 empty trace lines"
+}
+
+holds_text_directory_kept() {
+    [ -d "$text" ] || complain "the directory in the text file's place went"
+}
+
+holds_message_deleted() {
+    [ ! -e "$message" ] || complain "the message file is still there"
+}
+
+holds_gpio_zero() {
+    grep -qx 'GPIO23:0' "$console" && grep -qx 'GPIO7:0' "$console" || complain "the GPIO lines are not 0"
+}
+
+holds_gpio_seven_numbers() {
+    grep -qx 'GPIO23:3' "$console" && grep -qx 'GPIO7:0' "$console" || complain "the GPIO lines of seven numbers are wrong"
+}
+
+holds_no_reboot() {
+    ! grep -q '^reboot' "$calls" || complain "reboot was called"
+}
+
+holds_resolv_conf_unchanged() {
+    cmp -s /run/faults/resolv.before /etc/resolv.conf || complain "/etc/resolv.conf changed"
+}
+
+holds_static_address_set() {
+    grep -qxF 'ifconfig [eth0] [198.51.100.21] [netmask] [255.255.255.0]' "$calls" ||
+        complain "the static address was not set"
+}
+
+holds_no_tool_ran() {
+    [ ! -s "$calls" ] || complain "a tool ran although none is on PATH"
+}
+
+holds_every_tool_ran() {
+    local tool
+    for tool in ifconfig iwpriv route echo play_picture; do
+        grep -q "^$tool " "$calls" || complain "$tool was not run"
+    done
+}
+
+holds_background_tools_outlive_run() {
+    grep -q $'\tudhcpc\t' /run/faults/processes.txt && grep -q $'\tplay_picture\t' /run/faults/processes.txt ||
+        complain "the background tools were not left running"
+}
+
+holds_values_as_single_arguments() {
+    local call
+    for call in "${expected_calls[@]}"; do
+        grep -qxF -- "$call" "$calls" || complain "no call: $call"
+    done
+    if [ -n "${expected_resolv_line:-}" ]; then
+        grep -qxF -- "$expected_resolv_line" /etc/resolv.conf || complain "no line: $expected_resolv_line"
+    fi
+}
+
+holds_nothing_injected() {
+    [ -z "$(find /tmp /home /mnt /run/faults -name 'pwned-*')" ] ||
+        complain "a value ran as a command"
+}
+
+holds_resolv_conf_four_lines() {
+    [ "$(wc -l </etc/resolv.conf)" -eq 4 ] && [ "$(sed -n 2p /etc/resolv.conf)" = "nameserver 198.51.100.53" ] ||
+        complain "a stored DNS with a line feed added lines to /etc/resolv.conf"
+}
