@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -26,6 +27,29 @@ bool refill(TokenReader& reader)
     return reader.length > 0;
 }
 
+// The first separator in [start, end), or end. A token may be megabytes
+// long, so it is skipped a machine word at a time: every separator is below
+// 0x21, and a word with no byte below 0x21 holds none.
+const std::uint8_t* find_separator(const std::uint8_t* start, const std::uint8_t* end)
+{
+    using Word = std::uintptr_t;
+    constexpr Word ones = ~Word{0} / 0xFF;
+    const std::uint8_t* p = start;
+    for (; end - p >= static_cast<std::ptrdiff_t>(sizeof(Word)); p += sizeof(Word)) {
+        Word word;
+        std::memcpy(&word, p, sizeof word);
+        const bool may_hold_separator = ((word - ones * 0x21) & ~word & ones * 0x80) != 0;
+        if (!may_hold_separator)
+            continue;
+        for (std::size_t i = 0; i < sizeof word; ++i)
+            if (is_separator(p[i]))
+                return p + i;
+    }
+    while (p < end && !is_separator(*p))
+        ++p;
+    return p;
+}
+
 } // namespace
 
 TokenRead read_token(TokenReader& reader, char* slot, std::size_t capacity)
@@ -42,9 +66,7 @@ TokenRead read_token(TokenReader& reader, char* slot, std::size_t capacity)
     while (refill(reader)) {
         const std::uint8_t* start = reader.buffer + reader.position;
         const std::uint8_t* end = reader.buffer + reader.length;
-        const std::uint8_t* stop = start;
-        while (stop < end && !is_separator(*stop))
-            ++stop;
+        const std::uint8_t* stop = find_separator(start, end);
         const std::size_t run = static_cast<std::size_t>(stop - start);
         const std::size_t room = capacity - 1 - stored;
         const std::size_t kept = run < room ? run : room;

@@ -1,6 +1,8 @@
 // Splits the settings text file into tokens: maximal runs of bytes other
 // than the six separators (space, tab, LF, CR, VT, FF). Reads in fixed
-// chunks, so a token of any length costs the same memory.
+// chunks, so a token of any length costs the same memory. A chunk is as
+// large as cat's, so a huge file costs few system calls; the part of it
+// that a small file never reaches is never touched.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +12,7 @@ struct TokenReader {
     int fd = -1;
     std::size_t position = 0;
     std::size_t length = 0;
-    std::uint8_t buffer[8192];
+    std::uint8_t buffer[131072];
 };
 
 struct TokenRead {
