@@ -18,7 +18,8 @@ if [ "${1:-}" != --inside ]; then
     exec unshare --mount --net --pid --fork --mount-proc --propagation private "$0" --inside "$@"
 fi
 shift
-shell=$2 case_name=$3
+read -ra shell <<<"$2"
+case_name=$3
 # The script is read before the mounts below may hide where it lies.
 exec 3<"$1" || exit 2
 
@@ -51,7 +52,7 @@ event() {
     while IFS= read -r line; do
         [ -n "$line" ] && lease+=("$line")
     done
-    env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin "${lease[@]}" $shell "$script" "$name" >>/run/output 2>&1
+    env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin "${lease[@]}" "${shell[@]}" "$script" "$name" >>/run/output 2>&1
     local status=$?
     [ "$status" -eq 0 ] || fail "event $name exited $status"
 }
@@ -69,8 +70,9 @@ expect_file() { # path expected-content
 }
 expect_no_stray_files() {
     local stray
-    stray=$(ls -a /etc /tmp | grep -E '^(resolv\.conf|DHCP\.txt)\.' || true)
-    [ -z "$stray" ] || fail "temporary files left: $stray"
+    for stray in /etc/resolv.conf.* /tmp/DHCP.txt.*; do
+        [ -e "$stray" ] && fail "temporary file left: $stray"
+    done
     for marker in /tmp/ran*; do
         [ -e "$marker" ] && fail "a lease value was run as a command: $marker exists"
     done
@@ -191,4 +193,4 @@ if [ "$failures" -ne 0 ]; then
     cat /run/output 2>/dev/null
     exit 1
 fi
-echo "ok: $case_name ($shell)"
+echo "ok: $case_name (${shell[*]})"

@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 project=$(cd "$here/../.." && pwd)
 binary=$1 case_name=$2 work=$3
 
-row=$(grep -E "^$case_name[[:space:]]*\|" "$here/cases.txt") || { echo "no row for $case_name" >&2; exit 2; }
+row=$(grep -E "^${case_name}[[:space:]]*\|" "$here/cases.txt") || { echo "no row for $case_name" >&2; exit 2; }
 IFS='|' read -r _ device options checks <<<"$row"
 trim() { sed -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' <<<"$1"; }
 device=$here/devices/$(trim "$device")
