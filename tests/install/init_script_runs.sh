@@ -8,6 +8,7 @@ if [ "$(id -u)" -ne 0 ]; then
 	echo "SKIP: chroot into the image needs root"
 	exit 77
 fi
+# shellcheck source-path=SCRIPTDIR source=common.sh
 . "$(dirname "$0")/common.sh"
 
 # The image's shell: this machine's /bin/sh with the libraries it loads.

@@ -2,6 +2,7 @@
 # The files of the device image, their modes, and the start-up script's
 # folder and program path.
 set -u
+# shellcheck source-path=SCRIPTDIR source=common.sh
 . "$(dirname "$0")/common.sh"
 
 expect_file() { # path mode
