@@ -44,17 +44,17 @@ ModelSlot slot_for(const std::vector<std::string>& tokens, std::size_t index, st
     return slot;
 }
 
-void store_integer(PlayerSettings& record, const FieldSpec& spec, std::uint32_t value)
+void store_integer(PlayerSettings& record, const FieldSpec& field_layout, std::uint32_t value)
 {
-    for (std::size_t i = 0; i < spec.room; ++i)
-        record.bytes[spec.offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (std::size_t i = 0; i < field_layout.room; ++i)
+        record.bytes[field_layout.offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-std::string_view stored_text(const PlayerSettings& record, const FieldSpec& spec)
+std::string_view stored_text(const PlayerSettings& record, const FieldSpec& field_layout)
 {
-    const char* start = reinterpret_cast<const char*>(record.bytes.data() + spec.offset);
+    const char* start = reinterpret_cast<const char*>(record.bytes.data() + field_layout.offset);
     std::size_t length = 0;
-    while (length < spec.room && start[length] != '\0')
+    while (length < field_layout.room && start[length] != '\0')
         ++length;
     return {start, length};
 }
@@ -122,23 +122,23 @@ void model_apply(const EntryRule& rule, const ModelEntry& entry, PlayerSettings&
     const ModelSlot& value = entry.slots[1];
     if (!model_key_matches(rule, entry) || value.overlong)
         return;
-    const FieldSpec& spec = record_fields[static_cast<std::size_t>(rule.field)];
+    const FieldSpec& field_layout = record_fields[static_cast<std::size_t>(rule.field)];
     switch (rule.kind) {
     case EntryKind::choice:
-        for (const CodeWord& word : spec.codes)
+        for (const CodeWord& word : field_layout.codes)
             if (word.word == value.shown) {
-                store_integer(record, spec, static_cast<std::uint32_t>(word.code));
+                store_integer(record, field_layout, static_cast<std::uint32_t>(word.code));
                 break;
             }
         break;
     case EntryKind::text:
-        if (stored_text(record, spec) != value.shown && value.shown.size() < spec.room) {
-            std::memcpy(record.bytes.data() + spec.offset, value.shown.data(), value.shown.size());
-            record.bytes[spec.offset + value.shown.size()] = 0;
+        if (stored_text(record, field_layout) != value.shown && value.shown.size() < field_layout.room) {
+            std::memcpy(record.bytes.data() + field_layout.offset, value.shown.data(), value.shown.size());
+            record.bytes[field_layout.offset + value.shown.size()] = 0;
         }
         break;
     case EntryKind::number:
-        store_integer(record, spec, low_byte_of_number(value.shown));
+        store_integer(record, field_layout, low_byte_of_number(value.shown));
         break;
     case EntryKind::skipped:
         break;
@@ -158,8 +158,8 @@ bool outside_known_fields(std::size_t offset)
     static const std::array<bool, SETTINGS_RECORD_SIZE> outside = [] {
         std::array<bool, SETTINGS_RECORD_SIZE> mask;
         mask.fill(true);
-        for (const FieldSpec& spec : record_fields)
-            for (std::size_t i = spec.offset; i < spec.offset + spec.room; ++i)
+        for (const FieldSpec& field_layout : record_fields)
+            for (std::size_t i = field_layout.offset; i < field_layout.offset + field_layout.room; ++i)
                 mask[i] = false;
         return mask;
     }();

@@ -56,17 +56,17 @@ void check_fields_confined(const PlayerSettings& before, const PlayerSettings& a
                    "no byte outside the known fields ever changes");
     // A changed text ends in a zero inside its room, and the room after that
     // zero keeps its bytes.
-    for (const FieldSpec& spec : record_fields) {
-        if (spec.type != FieldType::text)
+    for (const FieldSpec& field_layout : record_fields) {
+        if (field_layout.type != FieldType::text)
             continue;
-        const auto* old_room = before.bytes.data() + spec.offset;
-        const auto* new_room = after.bytes.data() + spec.offset;
-        if (std::memcmp(old_room, new_room, spec.room) == 0)
+        const auto* old_room = before.bytes.data() + field_layout.offset;
+        const auto* new_room = after.bytes.data() + field_layout.offset;
+        if (std::memcmp(old_room, new_room, field_layout.room) == 0)
             continue;
-        const void* zero = std::memchr(new_room, 0, spec.room);
+        const void* zero = std::memchr(new_room, 0, field_layout.room);
         FUZZ_CHECK(zero != nullptr, "a written text ends inside its field's room");
         const std::size_t end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - new_room) + 1;
-        FUZZ_CHECK(std::memcmp(old_room + end, new_room + end, spec.room - end) == 0,
+        FUZZ_CHECK(std::memcmp(old_room + end, new_room + end, field_layout.room - end) == 0,
                    "a text write leaves the room after its terminator as it was");
     }
 }
@@ -102,9 +102,9 @@ PlayerSettings replay_positions(int fd, const PlayerSettings& record,
         if (!model_key_matches(rule, entry)) {
             FUZZ_CHECK(!differs, "a field changes only at a position whose key matched");
         } else {
-            const FieldSpec& spec = record_fields[static_cast<std::size_t>(rule.field)];
-            const std::size_t end = spec.offset + spec.room;
-            FUZZ_CHECK(std::memcmp(before.bytes.data(), current.bytes.data(), spec.offset) == 0 &&
+            const FieldSpec& field_layout = record_fields[static_cast<std::size_t>(rule.field)];
+            const std::size_t end = field_layout.offset + field_layout.room;
+            FUZZ_CHECK(std::memcmp(before.bytes.data(), current.bytes.data(), field_layout.offset) == 0 &&
                            std::memcmp(before.bytes.data() + end, current.bytes.data() + end,
                                        SETTINGS_RECORD_SIZE - end) == 0,
                        "a position changes only its own field");

@@ -51,8 +51,8 @@ void print_quoted(std::FILE* out, std::string_view text)
 
 void print_field_content(std::FILE* out, const PlayerSettings& settings, Field field, Secrets secrets, bool with_code)
 {
-    const FieldSpec& spec = field_spec(field);
-    if (spec.type == FieldType::text) {
+    const FieldSpec& field_layout = field_spec(field);
+    if (field_layout.type == FieldType::text) {
         const std::string_view text = read_text(settings, field);
         if (secrets == Secrets::masked && is_secret_field(field) && !text.empty())
             std::fputs("(hidden)", out);
@@ -61,7 +61,7 @@ void print_field_content(std::FILE* out, const PlayerSettings& settings, Field f
         return;
     }
     const std::int32_t code = read_code(settings, field);
-    if (spec.codes.empty())
+    if (field_layout.codes.empty())
         std::fprintf(out, "%d", static_cast<int>(code));
     else
         print_code(out, field, code, with_code);

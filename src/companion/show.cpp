@@ -30,9 +30,9 @@ constexpr CommandSpec show_spec{
 
 void print_field_line(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule, Secrets secrets)
 {
-    const FieldSpec& spec = field_spec(rule.field);
-    std::fprintf(out, "%-26.*s %-24.*s ", static_cast<int>(spec.key.size()), spec.key.data(),
-                 static_cast<int>(spec.name.size()), spec.name.data());
+    const FieldSpec& field_layout = field_spec(rule.field);
+    std::fprintf(out, "%-26.*s %-24.*s ", static_cast<int>(field_layout.key.size()), field_layout.key.data(),
+                 static_cast<int>(field_layout.name.size()), field_layout.name.data());
     print_field_content(out, settings, rule.field, secrets, true);
     std::fputc('\n', out);
 }

@@ -104,10 +104,10 @@ constexpr bool entries_match_fields()
             return false;
         if (skipped)
             continue;
-        const FieldSpec& spec = field_spec(rule.field);
-        const bool suits = rule.kind == EntryKind::text ? spec.type == FieldType::text
-                           : rule.kind == EntryKind::choice ? !spec.codes.empty()
-                                                            : spec.type == FieldType::u8 && spec.codes.empty();
+        const FieldSpec& field_layout = field_spec(rule.field);
+        const bool suits = rule.kind == EntryKind::text ? field_layout.type == FieldType::text
+                           : rule.kind == EntryKind::choice ? !field_layout.codes.empty()
+                                                            : field_layout.type == FieldType::u8 && field_layout.codes.empty();
         if (!suits || rule.key.size() > 31)
             return false;
         ++uses[static_cast<std::size_t>(rule.field)];

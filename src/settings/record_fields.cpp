@@ -6,23 +6,23 @@
 
 namespace {
 
-std::span<const std::uint8_t> field_bytes(const PlayerSettings& settings, const FieldSpec& spec)
+std::span<const std::uint8_t> field_bytes(const PlayerSettings& settings, const FieldSpec& field_layout)
 {
-    return std::span(settings.bytes).subspan(spec.offset, spec.room);
+    return std::span(settings.bytes).subspan(field_layout.offset, field_layout.room);
 }
 
-std::span<std::uint8_t> field_bytes(PlayerSettings& settings, const FieldSpec& spec)
+std::span<std::uint8_t> field_bytes(PlayerSettings& settings, const FieldSpec& field_layout)
 {
-    return std::span(settings.bytes).subspan(spec.offset, spec.room);
+    return std::span(settings.bytes).subspan(field_layout.offset, field_layout.room);
 }
 
 } // namespace
 
 std::int32_t read_code(const PlayerSettings& settings, Field field)
 {
-    const FieldSpec& spec = field_spec(field);
-    auto bytes = field_bytes(settings, spec);
-    switch (spec.type) {
+    const FieldSpec& field_layout = field_spec(field);
+    auto bytes = field_bytes(settings, field_layout);
+    switch (field_layout.type) {
     case FieldType::u8:
         return bytes[0];
     case FieldType::u16:
@@ -37,9 +37,9 @@ std::int32_t read_code(const PlayerSettings& settings, Field field)
 
 void write_code(PlayerSettings& settings, Field field, std::int32_t code)
 {
-    const FieldSpec& spec = field_spec(field);
-    auto bytes = field_bytes(settings, spec);
-    switch (spec.type) {
+    const FieldSpec& field_layout = field_spec(field);
+    auto bytes = field_bytes(settings, field_layout);
+    switch (field_layout.type) {
     case FieldType::u8:
         bytes[0] = static_cast<std::uint8_t>(code);
         break;

@@ -19,10 +19,10 @@ namespace {
 PlayerSettings texts_at_their_longest()
 {
     PlayerSettings settings = full_record();
-    for (const FieldSpec& spec : record_fields)
-        if (spec.type == FieldType::text) {
-            const std::size_t length = std::min<std::size_t>(spec.room - 1u, 63);
-            write_text(settings, static_cast<Field>(&spec - record_fields.data()), std::string(length, 'q'));
+    for (const FieldSpec& field_layout : record_fields)
+        if (field_layout.type == FieldType::text) {
+            const std::size_t length = std::min<std::size_t>(field_layout.room - 1u, 63);
+            write_text(settings, static_cast<Field>(&field_layout - record_fields.data()), std::string(length, 'q'));
         }
     return settings;
 }
@@ -56,9 +56,9 @@ PlayerSettings foreign_bytes_everywhere()
     const PlayerSettings known = full_record();
     PlayerSettings settings;
     settings.bytes.fill(0xA5);
-    for (const FieldSpec& spec : record_fields) {
-        const auto field = static_cast<Field>(&spec - record_fields.data());
-        if (spec.type == FieldType::text)
+    for (const FieldSpec& field_layout : record_fields) {
+        const auto field = static_cast<Field>(&field_layout - record_fields.data());
+        if (field_layout.type == FieldType::text)
             write_text(settings, field, std::string(read_text(known, field)));
         else
             write_code(settings, field, read_code(known, field));

@@ -9,20 +9,20 @@ namespace {
 
 TEST(RecordLayout, every_code_round_trips_little_endian_at_its_offset_and_touches_nothing_else)
 {
-    for (const FieldSpec& spec : record_fields) {
-        const auto field = static_cast<Field>(&spec - record_fields.data());
-        for (const CodeWord& code : spec.codes) {
+    for (const FieldSpec& field_layout : record_fields) {
+        const auto field = static_cast<Field>(&field_layout - record_fields.data());
+        for (const CodeWord& code : field_layout.codes) {
             PlayerSettings settings;
             settings.bytes.fill(0xA5);
             const PlayerSettings before = settings;
             write_code(settings, field, code.code);
-            EXPECT_EQ(read_code(settings, field), code.code) << spec.name << " " << code.word;
+            EXPECT_EQ(read_code(settings, field), code.code) << field_layout.name << " " << code.word;
             for (std::size_t i = 0; i < SETTINGS_RECORD_SIZE; ++i) {
-                const bool inside = i >= spec.offset && i < spec.offset + spec.room;
-                const std::size_t shift = 8 * (i - spec.offset);
+                const bool inside = i >= field_layout.offset && i < field_layout.offset + field_layout.room;
+                const std::size_t shift = 8 * (i - field_layout.offset);
                 const auto expected = inside ? static_cast<std::uint8_t>(static_cast<std::uint32_t>(code.code) >> shift)
                                              : before.bytes[i];
-                ASSERT_EQ(settings.bytes[i], expected) << spec.name << " byte " << i;
+                ASSERT_EQ(settings.bytes[i], expected) << field_layout.name << " byte " << i;
             }
             EXPECT_EQ(word_for_code(field, code.code), field == Field::MultipleDisplay && code.code == 186 ? "XML" : code.word);
             EXPECT_EQ(code_for_word(field, code.word), code.code);

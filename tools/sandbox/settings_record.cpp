@@ -39,34 +39,34 @@ std::uint8_t outside_pattern(std::size_t offset)
 
 const FieldSpec* find_field(std::string_view name)
 {
-    for (const FieldSpec& spec : record_fields)
-        if (spec.name == name)
-            return &spec;
+    for (const FieldSpec& field_layout : record_fields)
+        if (field_layout.name == name)
+            return &field_layout;
     return nullptr;
 }
 
 bool inside_known_field(std::size_t offset)
 {
-    for (const FieldSpec& spec : record_fields)
-        if (offset >= spec.offset && offset < std::size_t{spec.offset} + spec.room)
+    for (const FieldSpec& field_layout : record_fields)
+        if (offset >= field_layout.offset && offset < std::size_t{field_layout.offset} + field_layout.room)
             return true;
     return false;
 }
 
-std::span<std::uint8_t> room(PlayerSettings& settings, const FieldSpec& spec)
+std::span<std::uint8_t> room(PlayerSettings& settings, const FieldSpec& field_layout)
 {
-    return std::span(settings.bytes).subspan(spec.offset, spec.room);
+    return std::span(settings.bytes).subspan(field_layout.offset, field_layout.room);
 }
 
-std::span<const std::uint8_t> room(const PlayerSettings& settings, const FieldSpec& spec)
+std::span<const std::uint8_t> room(const PlayerSettings& settings, const FieldSpec& field_layout)
 {
-    return std::span(settings.bytes).subspan(spec.offset, spec.room);
+    return std::span(settings.bytes).subspan(field_layout.offset, field_layout.room);
 }
 
-std::int32_t load_code(const PlayerSettings& settings, const FieldSpec& spec)
+std::int32_t load_code(const PlayerSettings& settings, const FieldSpec& field_layout)
 {
-    auto bytes = room(settings, spec);
-    switch (spec.type) {
+    auto bytes = room(settings, field_layout);
+    switch (field_layout.type) {
     case FieldType::u8:
         return bytes[0];
     case FieldType::u16:
@@ -79,10 +79,10 @@ std::int32_t load_code(const PlayerSettings& settings, const FieldSpec& spec)
     return 0;
 }
 
-void store_code(PlayerSettings& settings, const FieldSpec& spec, std::int32_t code)
+void store_code(PlayerSettings& settings, const FieldSpec& field_layout, std::int32_t code)
 {
-    auto bytes = room(settings, spec);
-    switch (spec.type) {
+    auto bytes = room(settings, field_layout);
+    switch (field_layout.type) {
     case FieldType::u8:
         bytes[0] = static_cast<std::uint8_t>(code);
         break;
@@ -98,9 +98,9 @@ void store_code(PlayerSettings& settings, const FieldSpec& spec, std::int32_t co
 }
 
 // A stored text up to its terminator, or the whole room without one.
-std::string_view load_text(const PlayerSettings& settings, const FieldSpec& spec)
+std::string_view load_text(const PlayerSettings& settings, const FieldSpec& field_layout)
 {
-    auto bytes = room(settings, spec);
+    auto bytes = room(settings, field_layout);
     const auto* start = reinterpret_cast<const char*>(bytes.data());
     std::size_t length = 0;
     while (length < bytes.size() && start[length] != 0)
@@ -108,25 +108,25 @@ std::string_view load_text(const PlayerSettings& settings, const FieldSpec& spec
     return {start, length};
 }
 
-std::string_view word_of(const FieldSpec& spec, std::int32_t code)
+std::string_view word_of(const FieldSpec& field_layout, std::int32_t code)
 {
-    for (const CodeWord& entry : spec.codes)
+    for (const CodeWord& entry : field_layout.codes)
         if (entry.code == code)
             return entry.word;
     return {};
 }
 
 // "170 (RJ45)", "7" or "\"Lobby-Player\"", as a person reads the field.
-std::string describe(const PlayerSettings& settings, const FieldSpec& spec)
+std::string describe(const PlayerSettings& settings, const FieldSpec& field_layout)
 {
-    if (spec.type == FieldType::text)
-        return "\"" + std::string(load_text(settings, spec)) + "\"";
-    const std::int32_t code = load_code(settings, spec);
+    if (field_layout.type == FieldType::text)
+        return "\"" + std::string(load_text(settings, field_layout)) + "\"";
+    const std::int32_t code = load_code(settings, field_layout);
     std::string shown = std::to_string(code);
-    const std::string_view word = word_of(spec, code);
+    const std::string_view word = word_of(field_layout, code);
     if (!word.empty())
         shown += " (" + std::string(word) + ")";
-    else if (!spec.codes.empty())
+    else if (!field_layout.codes.empty())
         shown += " (no word)";
     return shown;
 }
@@ -146,27 +146,27 @@ bool parse_integer(std::string_view text, std::int32_t& value)
 // A choice takes a word of its list or a plain number (a code the player
 // may hold although no word names it); text takes the rest of the line,
 // with "" standing for an empty text.
-bool set_field(PlayerSettings& settings, const FieldSpec& spec, std::string_view value)
+bool set_field(PlayerSettings& settings, const FieldSpec& field_layout, std::string_view value)
 {
-    if (spec.type == FieldType::text) {
+    if (field_layout.type == FieldType::text) {
         if (value == "\"\"")
             value = {};
-        if (value.size() + 1 > spec.room)
+        if (value.size() + 1 > field_layout.room)
             return false;
-        auto bytes = room(settings, spec);
+        auto bytes = room(settings, field_layout);
         std::memcpy(bytes.data(), value.data(), value.size());
         bytes[value.size()] = 0;
         return true;
     }
-    for (const CodeWord& entry : spec.codes)
+    for (const CodeWord& entry : field_layout.codes)
         if (entry.word == value) {
-            store_code(settings, spec, entry.code);
+            store_code(settings, field_layout, entry.code);
             return true;
         }
     std::int32_t code = 0;
     if (!parse_integer(value, code))
         return false;
-    store_code(settings, spec, code);
+    store_code(settings, field_layout, code);
     return true;
 }
 
@@ -201,11 +201,11 @@ bool apply_fields_line(PlayerSettings& settings, const std::string& path, int nu
         return apply_fields_file(settings, included.front() == '/' ? included : directory_of(path) + "/" + included,
                                  depth + 1);
     }
-    const FieldSpec* spec = find_field(name);
-    if (spec && set_field(settings, *spec, value))
+    const FieldSpec* field_layout = find_field(name);
+    if (field_layout && set_field(settings, *field_layout, value))
         return true;
     std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), number,
-                 spec ? "value does not suit the field" : "no such field in the record");
+                 field_layout ? "value does not suit the field" : "no such field in the record");
     return false;
 }
 
@@ -266,9 +266,9 @@ int show(const char* path)
     Record record;
     if (!read_record(path, record))
         return 1;
-    for (const FieldSpec& spec : record_fields)
-        std::printf("%-24.*s %s\n", static_cast<int>(spec.name.size()), spec.name.data(),
-                    describe(record.settings, spec).c_str());
+    for (const FieldSpec& field_layout : record_fields)
+        std::printf("%-24.*s %s\n", static_cast<int>(field_layout.name.size()), field_layout.name.data(),
+                    describe(record.settings, field_layout).c_str());
     return 0;
 }
 
@@ -279,15 +279,15 @@ int diff(const char* old_path, const char* new_path, bool names_only)
         return 1;
     if (before.size != after.size)
         std::printf(names_only ? "(size)\n" : "file size: %ld -> %ld bytes\n", before.size, after.size);
-    for (const FieldSpec& spec : record_fields) {
-        if (std::ranges::equal(room(before.settings, spec), room(after.settings, spec)))
+    for (const FieldSpec& field_layout : record_fields) {
+        if (std::ranges::equal(room(before.settings, field_layout), room(after.settings, field_layout)))
             continue;
-        const auto name = static_cast<int>(spec.name.size());
+        const auto name = static_cast<int>(field_layout.name.size());
         if (names_only)
-            std::printf("%.*s\n", name, spec.name.data());
+            std::printf("%.*s\n", name, field_layout.name.data());
         else
-            std::printf("%.*s: %s -> %s\n", name, spec.name.data(), describe(before.settings, spec).c_str(),
-                        describe(after.settings, spec).c_str());
+            std::printf("%.*s: %s -> %s\n", name, field_layout.name.data(), describe(before.settings, field_layout).c_str(),
+                        describe(after.settings, field_layout).c_str());
     }
     std::size_t outside = 0;
     for (std::size_t offset = 0; offset < SETTINGS_RECORD_SIZE; ++offset)
@@ -322,14 +322,14 @@ int text(const char* path)
             std::printf("[Reserved%d] - -\n", position);
             continue;
         }
-        const FieldSpec& spec = field_spec(rule.field);
+        const FieldSpec& field_layout = field_spec(rule.field);
         std::string value;
         if (rule.kind == EntryKind::text)
-            value = load_text(record.settings, spec);
+            value = load_text(record.settings, field_layout);
         else if (rule.kind == EntryKind::number)
-            value = std::to_string(load_code(record.settings, spec));
+            value = std::to_string(load_code(record.settings, field_layout));
         else
-            value = word_of(spec, load_code(record.settings, spec));
+            value = word_of(field_layout, load_code(record.settings, field_layout));
         // A token cannot be empty or hold a blank: such a value cannot be
         // repeated by the text file.
         if (value.empty() || value.find_first_of(" \t\r\n\v\f") != std::string::npos) {
