@@ -17,14 +17,15 @@ namespace {
 
 struct Command {
     std::string_view name;
-    int (*run)(int argc, char* const* argv, Streams streams);
+    const CommandSpec& (*command_line)();
+    int (*run)(const Arguments& arguments, Streams streams);
 };
 
 constexpr Command commands[] = {
-    {"check", check_command},
-    {"show", show_command},
-    {"export", export_command},
-    {"apply", apply_command},
+    {"check", check_command_line, check_command},
+    {"show", show_command_line, show_command},
+    {"export", export_command_line, export_command},
+    {"apply", apply_command_line, apply_command},
 };
 
 constexpr const char* usage =
@@ -55,9 +56,20 @@ int run_command(int argc, char** argv, Streams streams)
         std::fputs(usage, streams.out);
         return exit_clean;
     }
-    for (const Command& command : commands)
-        if (command.name == name)
-            return command.run(argc - 1, argv + 1, streams);
+    for (const Command& command : commands) {
+        if (command.name != name)
+            continue;
+        Arguments arguments;
+        switch (parse_arguments(command.command_line(), argc - 1, argv + 1, arguments, streams)) {
+        case Parse::help:
+            return exit_clean;
+        case Parse::usage_error:
+            return exit_usage;
+        case Parse::ok:
+            break;
+        }
+        return command.run(arguments, streams);
+    }
     std::fprintf(streams.err, "player_settings: unknown command '%s' (see 'player_settings --help')\n", argv[1]);
     return exit_usage;
 }

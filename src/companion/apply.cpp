@@ -62,17 +62,13 @@ bool apply_as_the_player(int fd, const char* file, const char* record, Replay& r
 
 } // namespace
 
-int apply_command(int argc, char* const* argv, Streams streams)
+const CommandSpec& apply_command_line()
 {
-    Arguments arguments;
-    switch (parse_arguments(apply_spec, argc, argv, arguments, streams)) {
-    case Parse::help:
-        return exit_clean;
-    case Parse::usage_error:
-        return exit_usage;
-    case Parse::ok:
-        break;
-    }
+    return apply_spec;
+}
+
+int apply_command(const Arguments& arguments, Streams streams)
+{
     const char* file = arguments.operands[0];
     const char* record = arguments.operands[1];
     Replay replay;

@@ -4,4 +4,5 @@
 
 #include "companion/arguments.h"
 
-int apply_command(int argc, char* const* argv, Streams streams);
+const CommandSpec& apply_command_line();
+int apply_command(const Arguments& arguments, Streams streams);

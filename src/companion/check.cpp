@@ -255,17 +255,13 @@ void print_summary(std::FILE* out, const Replay& replay)
 
 } // namespace
 
-int check_command(int argc, char* const* argv, Streams streams)
+const CommandSpec& check_command_line()
 {
-    Arguments arguments;
-    switch (parse_arguments(check_spec, argc, argv, arguments, streams)) {
-    case Parse::help:
-        return exit_clean;
-    case Parse::usage_error:
-        return exit_usage;
-    case Parse::ok:
-        break;
-    }
+    return check_spec;
+}
+
+int check_command(const Arguments& arguments, Streams streams)
+{
     const char* file = arguments.operands[0];
     const char* record = arguments.options[0];
     Replay replay;

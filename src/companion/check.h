@@ -4,4 +4,5 @@
 
 #include "companion/arguments.h"
 
-int check_command(int argc, char* const* argv, Streams streams);
+const CommandSpec& check_command_line();
+int check_command(const Arguments& arguments, Streams streams);

@@ -223,17 +223,13 @@ bool write_settings_text(std::FILE* out, bool close_it, const PlayerSettings& se
 
 } // namespace
 
-int export_command(int argc, char* const* argv, Streams streams)
+const CommandSpec& export_command_line()
 {
-    Arguments arguments;
-    switch (parse_arguments(export_spec, argc, argv, arguments, streams)) {
-    case Parse::help:
-        return exit_clean;
-    case Parse::usage_error:
-        return exit_usage;
-    case Parse::ok:
-        break;
-    }
+    return export_spec;
+}
+
+int export_command(const Arguments& arguments, Streams streams)
+{
     const char* record = arguments.operands[0];
     const char* output = arguments.options[0];
     const bool skip = arguments.options[1] != nullptr;

@@ -3,4 +3,5 @@
 
 #include "companion/arguments.h"
 
-int export_command(int argc, char* const* argv, Streams streams);
+const CommandSpec& export_command_line();
+int export_command(const Arguments& arguments, Streams streams);

@@ -39,17 +39,13 @@ void print_field_line(std::FILE* out, const PlayerSettings& settings, const Entr
 
 } // namespace
 
-int show_command(int argc, char* const* argv, Streams streams)
+const CommandSpec& show_command_line()
 {
-    Arguments arguments;
-    switch (parse_arguments(show_spec, argc, argv, arguments, streams)) {
-    case Parse::help:
-        return exit_clean;
-    case Parse::usage_error:
-        return exit_usage;
-    case Parse::ok:
-        break;
-    }
+    return show_spec;
+}
+
+int show_command(const Arguments& arguments, Streams streams)
+{
     const char* record = arguments.operands[0];
     const Secrets secrets = arguments.options[0] != nullptr ? Secrets::revealed : Secrets::masked;
     PlayerSettings settings;

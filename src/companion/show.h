@@ -3,4 +3,5 @@
 
 #include "companion/arguments.h"
 
-int show_command(int argc, char* const* argv, Streams streams);
+const CommandSpec& show_command_line();
+int show_command(const Arguments& arguments, Streams streams);
