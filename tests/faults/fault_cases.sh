@@ -1,8 +1,13 @@
+#!/usr/bin/env bash
 # The fault table's cases: how each prepares the device, and the checks
-# named on its row of ./cases. Sourced by run_fault_case inside the
-# sandbox, where /home, /mnt, /tmp and /proc/driver are its own and
-# /etc/resolv.conf is a scratch file. Passwords are distinctive, so finding
-# one anywhere in the output is a leak.
+# named on its row of ./cases. It is the setup and the check command of
+# tools/device-sandbox (see CMakeLists.txt), so it runs inside the sandbox,
+# where /home, /mnt, /tmp and /proc/driver are its own:
+#   fault_cases.sh prepare CASE
+#   fault_cases.sh check CASE STATUS CHECK...
+# Passwords are distinctive, so finding one anywhere in the output is a
+# leak.
+set -euo pipefail
 
 passwords=(txt-wifi-key-4417 txt-ftp-pw-4417 txt-http-pw-4417 txt-fetch-pw-4417 txt-lock-pw-4417
     rec-wifi-key-9921 rec-ftp-pw-9921 rec-http-pw-9921 rec-fetch-pw-9921 rec-lock-pw-9921)
@@ -11,6 +16,13 @@ record=/home/player.settings
 text=/mnt/QuillonSetting.txt
 message=/mnt/message1.txt
 status_file=/proc/driver/em8xxx/0/resources
+sandbox=/run/sandbox
+results=$sandbox/result
+console=$results/console.txt
+# What the prepare step leaves for the check step: the files as they were
+# before the run and the case's expectations (kept with a failed run).
+state=$results/case
+calls=$state/calls.log
 
 # ---- the stored record, written byte by byte
 
@@ -140,7 +152,8 @@ prepare_record_unreadable() {
     chmod 000 "$record"
     write_settings_text "$text"
     # Root reads any file; without these two capabilities mode 000 holds.
-    launcher=(setpriv --inh-caps=-dac_override,-dac_read_search --bounding-set=-dac_override,-dac_read_search)
+    printf '%s\n' setpriv --inh-caps=-dac_override,-dac_read_search --bounding-set=-dac_override,-dac_read_search \
+        >"$sandbox/wrap"
 }
 
 prepare_record_is_directory() {
@@ -187,7 +200,7 @@ prepare_text_is_a_directory() {
 
 prepare_text_on_readonly_mnt() {
     write_settings_text "$text"
-    cp "$text" /run/faults/text.before
+    cp "$text" "$state/text.before"
     mount -o remount,ro /mnt
 }
 
@@ -204,24 +217,25 @@ prepare_status_fewer_than_ten() {
 }
 
 prepare_resolv_conf_unwritable() {
+    mount --bind /etc/resolv.conf /etc/resolv.conf
     mount -o remount,bind,ro /etc/resolv.conf
 }
 
 prepare_tools_missing_from_path() {
     write_record "$record" 171 165
-    mkdir -p /run/faults/empty
-    run_path=/run/faults/empty
-    rm /run/faults/app/play_picture
+    mkdir -p "$sandbox/empty"
+    echo "$sandbox/empty" >"$sandbox/path"
+    rm "$sandbox/player/app/play_picture"
 }
 
 prepare_foreground_tools_fail() {
     write_record "$record" 171 165
-    echo fail >/run/faults/mode
+    echo fail >"$sandbox/stand-in-mode"
 }
 
 prepare_background_tools_never_end() {
     write_record "$record" 170 164
-    echo hang >/run/faults/mode
+    echo hang >"$sandbox/stand-in-mode"
 }
 
 # Values reach the tools over WiFi with a static address: ifconfig, iwpriv
@@ -267,7 +281,7 @@ prepare_inject_newlines_in_record() {
 # ---- the checks named on the rows
 
 holds_record_unchanged() {
-    cmp -s /run/faults/record.before "$record" && [ "$(stat -c %a "$record")" = "$(cat /run/faults/record.mode)" ] ||
+    cmp -s "$state/record.before" "$record" && [ "$(stat -c %a "$record")" = "$(cat "$state/record.mode")" ] ||
         complain "the stored record changed"
 }
 
@@ -284,7 +298,7 @@ holds_text_consumed() {
 }
 
 holds_text_kept() {
-    cmp -s /run/faults/text.before "$text" && [ -f "$message" ] || complain "the read-only text file changed"
+    cmp -s "$state/text.before" "$text" && [ -f "$message" ] || complain "the read-only text file changed"
 }
 
 holds_record_still_a_directory() {
@@ -295,7 +309,7 @@ holds_record_still_a_directory() {
 # is there, and so are the player application's bytes in front of the first
 # known field, as the file had them.
 holds_record_saved() {
-    local before=/run/faults/record.before size_before
+    local before=$state/record.before size_before
     size_before=$(stat -c %s "$before")
     [ "$(stat -c %s "$record")" -eq $((size_before > 3192 ? size_before : 3192)) ] ||
         complain "the saved record has the wrong size"
@@ -333,7 +347,7 @@ holds_no_reboot() {
 }
 
 holds_resolv_conf_unchanged() {
-    cmp -s /run/faults/resolv.before /etc/resolv.conf || complain "/etc/resolv.conf changed"
+    cmp -s "$state/resolv.before" /etc/resolv.conf || complain "/etc/resolv.conf changed"
 }
 
 holds_static_address_set() {
@@ -353,7 +367,7 @@ holds_every_tool_ran() {
 }
 
 holds_background_tools_outlive_run() {
-    grep -q $'\tudhcpc\t' /run/faults/processes.txt && grep -q $'\tplay_picture\t' /run/faults/processes.txt ||
+    grep -q $'\tudhcpc\t' "$results/processes.txt" && grep -q $'\tplay_picture\t' "$results/processes.txt" ||
         complain "the background tools were not left running"
 }
 
@@ -368,7 +382,7 @@ holds_values_as_single_arguments() {
 }
 
 holds_nothing_injected() {
-    [ -z "$(find /tmp /home /mnt /run/faults -name 'pwned-*')" ] ||
+    [ -z "$(find /tmp /home /mnt "$sandbox" -name 'pwned-*')" ] ||
         complain "a value ran as a command"
 }
 
@@ -376,3 +390,62 @@ holds_resolv_conf_four_lines() {
     [ "$(wc -l </etc/resolv.conf)" -eq 4 ] && [ "$(sed -n 2p /etc/resolv.conf)" = "nameserver 198.51.100.53" ] ||
         complain "a stored DNS with a line feed added lines to /etc/resolv.conf"
 }
+
+# ---- the two steps
+
+# Every case starts from the stored record above, the driver's status
+# folder without its file, and the device folder's /etc/resolv.conf.
+prepare() { # CASE
+    mkdir -p "$state" /proc/driver/em8xxx/0
+    write_record "$record"
+    expected_calls=()
+    "prepare_$1"
+    [ -f "$record" ] && cp -p "$record" "$state/record.before" && stat -c %a "$record" >"$state/record.mode"
+    cp /etc/resolv.conf "$state/resolv.before"
+    declare -p expect_dns expected_calls expected_resolv_line >"$state/expected" 2>/dev/null || true
+}
+
+failures=0
+complain() {
+    echo "$case: $*"
+    failures=$((failures + 1))
+}
+
+check() { # CASE STATUS CHECK...
+    local status expected_status=$2 password check
+    case=$1
+    shift 2
+    # shellcheck disable=SC1091 # written by the prepare step
+    source "$state/expected"
+    cat "$results"/calls/*.log >"$calls"
+    # What holds for every case.
+    status=$(cat "$results/exit_status")
+    [ "$status" -eq "$expected_status" ] || complain "exit status $status, not $expected_status"
+    if [ -f "$state/record.before" ] && [ -f "$record" ]; then
+        before_size=$(stat -c %s "$state/record.before")
+        [ "$(stat -c %s "$record")" -ge "$before_size" ] || complain "the stored record was truncated"
+        if [ "$before_size" -gt 3192 ]; then
+            cmp -s <(tail -c +3193 "$state/record.before") <(tail -c +3193 "$record") ||
+                complain "the bytes past the record changed"
+        fi
+    fi
+    for password in "${passwords[@]}"; do
+        ! grep -qaF -- "$password" "$console" "$results/stderr.txt" || complain "the password $password was shown"
+    done
+    for check in "$@"; do
+        "holds_$check"
+    done
+    [ "$failures" -eq 0 ] && return 0
+    cp -a /tmp "$state/after-tmp" 2>/dev/null || true
+    return 1
+}
+
+usage() {
+    echo "usage: fault_cases.sh prepare CASE | check CASE STATUS CHECK..." >&2
+    exit 2
+}
+case ${1-} in
+prepare) [ $# -eq 2 ] || usage; prepare "$2" ;;
+check) [ $# -ge 3 ] || usage; check "${@:2}" ;;
+*) usage ;;
+esac
