@@ -1,11 +1,11 @@
-// run_measured [--report FILE] ROOT DIR PROGRAM [ARGS...]: starts PROGRAM as
-// the device would, inside the device tree ROOT (chroot) from folder DIR,
-// with PATH as its only environment, and waits for it; its exit status is
-// PROGRAM's. Its console is this one's. With --report, FILE then gets
+// run_measured [--report FILE] PROGRAM [ARGS...]: starts PROGRAM in this
+// folder with this environment (tools/device-sandbox --wrap gives it the
+// device's) and waits for it; its exit status is PROGRAM's. Its console is
+// this one's. With --report, FILE then gets
 //   peak_kib=N cpu_ns=N
 // the program's own peak resident memory and CPU time, read when it exits
 // (a ptrace exit stop, before its memory is released), so nothing of its
-// children, of this launcher or of the chroot is counted.
+// children or of this launcher is counted.
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -16,8 +16,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr const char* device_path = "PATH=/sandbox/bin:/usr/sbin:/usr/bin";
 
 long read_peak_kib(pid_t pid)
 {
@@ -58,22 +56,17 @@ int main(int argc, char** argv)
         argc -= 2;
     }
     const bool measure = report != nullptr;
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: run_measured [--report FILE] ROOT DIR PROGRAM [ARGS...]\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: run_measured [--report FILE] PROGRAM [ARGS...]\n");
         return 2;
     }
     const pid_t pid = fork();
     if (pid < 0)
         return 1;
     if (pid == 0) {
-        char* const environment[] = {const_cast<char*>(device_path), nullptr};
-        if (chroot(argv[1]) != 0 || chdir(argv[2]) != 0) {
-            std::perror("run_measured: chroot");
-            _exit(127);
-        }
         if (measure && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
             _exit(127);
-        execve(argv[3], argv + 3, environment);
+        execv(argv[1], argv + 1);
         std::perror("run_measured: exec");
         _exit(127);
     }
