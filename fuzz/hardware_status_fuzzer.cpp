@@ -7,7 +7,7 @@
 #include <string>
 
 #include "display/hardware_status.h"
-#include "fuzz_system.h"
+#include "fuzz_check.h"
 #include "run_state.h"
 
 namespace {
@@ -50,9 +50,9 @@ HardwareStatus model_status(std::string_view file)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static FuzzSystem system;
+    static RecordingSystem system;
     system.reset();
-    system.put_file(DevicePath::hardware_status, data, size);
+    system.put_file(DevicePath::hardware_status, std::string_view(reinterpret_cast<const char*>(data), size));
     const std::string_view file(reinterpret_cast<const char*>(data), size);
 
     RunState state;

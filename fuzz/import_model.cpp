@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fuzz_system.h"
+#include "fuzz_check.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
-#include "fuzz_system.h"
+#include "fuzz_check.h"
 #include "import_model.h"
 #include "run_state.h"
 #include "settings/record_file.h"
@@ -36,11 +37,6 @@ Input split(const std::uint8_t* data, std::size_t size)
     return {!(header & 0x8000), !(header & 0x4000), rest.substr(0, length), rest.substr(length)};
 }
 
-const std::uint8_t* bytes_of(std::string_view text)
-{
-    return reinterpret_cast<const std::uint8_t*>(text.data());
-}
-
 // What a load must give: the file's first 3192 bytes, zeros after a short one.
 PlayerSettings loaded_record(const Input& input)
 {
@@ -50,10 +46,11 @@ PlayerSettings loaded_record(const Input& input)
     return record;
 }
 
-void check_stored_file(const Input& input, bool changed, const PlayerSettings& saved, int last_count, FuzzSystem& system)
+void check_stored_file(const Input& input, bool changed, const PlayerSettings& saved, int last_count, RecordingSystem& system)
 {
-    std::string file;
-    const bool exists = system.get_file(DevicePath::settings_record, file);
+    const std::optional<std::string> stored = system.file(DevicePath::settings_record);
+    const bool exists = stored.has_value();
+    const std::string file = stored.value_or("");
     if (!input.has_record) {
         FUZZ_CHECK(!exists, "a save never creates the stored file");
         FUZZ_CHECK(last_count == (changed ? -1 : 0), "a save without a stored file ends in -1");
@@ -78,14 +75,14 @@ void check_stored_file(const Input& input, bool changed, const PlayerSettings& s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static FuzzSystem system;
+    static RecordingSystem system;
     system.reset();
     const Input input = split(data, size);
     if (input.has_record)
-        system.put_file(DevicePath::settings_record, bytes_of(input.stored), input.stored.size());
+        system.put_file(DevicePath::settings_record, input.stored);
     if (input.has_text)
-        system.put_file(DevicePath::settings_text, bytes_of(input.text), input.text.size());
-    system.put_file(DevicePath::settings_message, bytes_of("note"), 4);
+        system.put_file(DevicePath::settings_text, input.text);
+    system.put_file(DevicePath::settings_message, "note");
 
     RunState state;
     state.m_settings.bytes.fill(0xA5); // the load must clear what was there
@@ -106,16 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_stored_file(input, changed, expected, state.last_count, system);
 
     const std::string trace = system.output().substr(load_output.size());
-    std::string ignored;
     if (input.has_text) {
         check_trace(trace, entries);
-        FUZZ_CHECK(!system.get_file(DevicePath::settings_text, ignored), "the settings text file is consumed");
-        FUZZ_CHECK(!system.get_file(DevicePath::settings_message, ignored), "the message file goes with it");
+        FUZZ_CHECK(!system.file(DevicePath::settings_text), "the settings text file is consumed");
+        FUZZ_CHECK(!system.file(DevicePath::settings_message), "the message file goes with it");
         FUZZ_CHECK(system.events().size() == 1 && system.events()[0] == "wait: 2",
                    "the import only waits 2 seconds between the deletions");
     } else {
         FUZZ_CHECK(trace.empty() && system.events().empty(), "without a settings text file the import does nothing");
-        FUZZ_CHECK(system.get_file(DevicePath::settings_message, ignored), "the message file stays without a text file");
+        FUZZ_CHECK(system.file(DevicePath::settings_message).has_value(), "the message file stays without a text file");
     }
     return 0;
 }

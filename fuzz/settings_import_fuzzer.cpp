@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz_system.h"
+#include "fuzz_check.h"
 #include "import_model.h"
 #include "settings/text_import.h"
 

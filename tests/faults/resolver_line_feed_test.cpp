@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "../unit/recording_system.h"
+#include "recording_system.h"
 #include "network/resolver_file.h"
 #include "run_state.h"
 #include "settings/record_fields.h"

@@ -7,8 +7,9 @@
 
 RecordingSystem::RecordingSystem()
 {
-    char pattern[] = "/tmp/boot_setup_test.XXXXXX";
-    root_ = mkdtemp(pattern);
+    const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(base) + "/boot_setup_test.XXXXXX";
+    root_ = mkdtemp(pattern.data());
     for (std::size_t i = 0; i < device_paths.size(); ++i) {
         paths_[i] = root_ + device_paths[i];
         std::filesystem::create_directories(std::filesystem::path(paths_[i]).parent_path());
@@ -69,9 +70,23 @@ std::string RecordingSystem::output()
     return std::string(output_, output_size_);
 }
 
-void RecordingSystem::put_file(DevicePath which, const std::string& content)
+void RecordingSystem::reset()
 {
-    write_whole_file(path(which), content);
+    events_.clear();
+    waits_since_client_ = -1;
+    std::fclose(console_);
+    std::free(output_);
+    output_ = nullptr;
+    output_size_ = 0;
+    console_ = open_memstream(&output_, &output_size_);
+    std::error_code ignored;
+    for (const std::string& file : paths_)
+        std::filesystem::remove(file, ignored);
+}
+
+void RecordingSystem::put_file(DevicePath which, std::string_view content)
+{
+    write_whole_file(path(which), std::string(content));
 }
 
 std::optional<std::string> RecordingSystem::file(DevicePath which) const

@@ -1,9 +1,12 @@
-// A stand-in for the seam: every path lies under a fresh temporary folder,
-// and shell lines, programs and waits are recorded in order instead of run.
+// A stand-in for the seam: every path lies under a fresh temporary folder
+// (on a memory file system when there is one, which keeps the synchronous
+// writes of the record cheap), and shell lines, programs and waits are
+// recorded in order instead of run. Unit tests and fuzz targets share it.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "startup/system.h"
@@ -26,7 +29,10 @@ public:
     std::string transcript() const;
     std::string output();
 
-    void put_file(DevicePath which, const std::string& content);
+    // Forgets the events and the console, and removes every device file.
+    void reset();
+
+    void put_file(DevicePath which, std::string_view content);
     std::optional<std::string> file(DevicePath which) const;
     const std::string& root() const { return root_; }
 
