@@ -16,6 +16,25 @@ namespace {
 const char* const secrets[] = {"wifi-secret-1", "ftp-secret-2", "http-secret-3", "download-secret-4",
                                "lock-secret-5"};
 
+// The record and the import's trace after a text file is applied to an
+// all-zero stored record in a scratch device of its own.
+struct ScratchImport {
+    PlayerSettings record;
+    std::string trace;
+};
+
+ScratchImport import_on_zero_record(const std::string& text)
+{
+    RecordingSystem scratch;
+    RunState state;
+    scratch.put_file(DevicePath::settings_record, std::string(SETTINGS_RECORD_SIZE, '\0'));
+    scratch.put_file(DevicePath::settings_text, text);
+    load_settings(state, scratch);
+    const std::size_t load_output = scratch.output().size();
+    import_settings_text(state, scratch);
+    return {state.m_settings, scratch.output().substr(load_output)};
+}
+
 class ImportTest : public testing::Test {
 protected:
     RecordingSystem system;
@@ -99,18 +118,8 @@ TEST_F(ImportTest, a_full_file_sets_every_field_saves_once_and_is_consumed)
 
 TEST_F(ImportTest, a_file_that_repeats_the_record_saves_nothing_and_leaves_the_file_untouched)
 {
-    PlayerSettings settings;
-    RunState first;
-    {
-        RecordingSystem scratch;
-        scratch.put_file(DevicePath::settings_record, std::string(SETTINGS_RECORD_SIZE, '\0'));
-        scratch.put_file(DevicePath::settings_text, settings_text(full_entries()));
-        load_settings(first, scratch);
-        import_settings_text(first, scratch);
-    }
-    store(first.m_settings);
-    struct stat before{};
-    stat(system.path(DevicePath::settings_record), &before);
+    const PlayerSettings first = import_on_zero_record(settings_text(full_entries())).record;
+    store(first);
     timespec old_times[2] = {{1, 0}, {1, 0}};
     utimensat(AT_FDCWD, system.path(DevicePath::settings_record), old_times, 0);
 
@@ -119,7 +128,7 @@ TEST_F(ImportTest, a_file_that_repeats_the_record_saves_nothing_and_leaves_the_f
     struct stat after{};
     stat(system.path(DevicePath::settings_record), &after);
     EXPECT_EQ(after.st_mtim.tv_sec, 1);
-    EXPECT_EQ(stored().bytes, first.m_settings.bytes);
+    EXPECT_EQ(stored().bytes, first.bytes);
     EXPECT_EQ(state.last_count, 3192); // the load's count: nothing was saved
     EXPECT_EQ(trace_lines().size(), 57u);
     expect_consumed();
@@ -144,15 +153,9 @@ TEST_F(ImportTest, line_ends_and_separator_runs_carry_no_meaning)
     import("\v \t" + text);
     const PlayerSettings crlf = stored();
 
-    RecordingSystem plain_system;
-    RunState plain;
-    plain_system.put_file(DevicePath::settings_record, std::string(SETTINGS_RECORD_SIZE, '\0'));
-    plain_system.put_file(DevicePath::settings_text, settings_text(full_entries()));
-    load_settings(plain, plain_system);
-    import_settings_text(plain, plain_system);
-    EXPECT_EQ(crlf.bytes, plain.m_settings.bytes);
-    const std::string plain_output = plain_system.output();
-    EXPECT_EQ(import_output(), plain_output.substr(plain_output.find('\n') + 1));
+    const ScratchImport plain = import_on_zero_record(settings_text(full_entries()));
+    EXPECT_EQ(crlf.bytes, plain.record.bytes);
+    EXPECT_EQ(import_output(), plain.trace);
 }
 
 TEST_F(ImportTest, an_absent_text_file_does_nothing_and_leaves_the_message_file)
