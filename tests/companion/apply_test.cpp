@@ -18,13 +18,13 @@ TEST(Apply, writes_the_record_and_the_trace_as_the_player_does_and_keeps_the_fil
     ScratchFolder folder;
     const std::string record = folder.path("player.settings");
     const std::string text = folder.path("settings.txt");
-    write_file(record, std::string(SETTINGS_RECORD_SIZE, '\0'));
-    write_file(text, full_text());
+    write_whole_file(record, std::string(SETTINGS_RECORD_SIZE, '\0'));
+    write_whole_file(text, full_text());
 
     const ToolRun applied = run_tool(folder, {"apply", text, record});
     EXPECT_EQ(applied.status, 0) << applied.all();
-    EXPECT_EQ(read_file(record), record_file(full_record()));
-    EXPECT_EQ(read_file(text), full_text());
+    EXPECT_EQ(read_whole_file(record), record_file(full_record()));
+    EXPECT_EQ(read_whole_file(text), full_text());
     EXPECT_EQ(applied.out.rfind("Reading previous settings, size 3192...\n@@@@[NETWORK]:RJ45,Disable/RJ45/WiFi\n", 0), 0u)
         << applied.out;
     EXPECT_NE(applied.out.find("\n@@@@[WiFi_Encryption]:,key\n"), std::string::npos);
@@ -68,12 +68,12 @@ TEST_P(ApplyToStoredFile, writes_the_record_in_place)
 {
     ScratchFolder folder;
     const std::string record = folder.path("player.settings");
-    write_file(record, GetParam().before());
-    write_file(folder.path("settings.txt"), full_text());
+    write_whole_file(record, GetParam().before());
+    write_whole_file(folder.path("settings.txt"), full_text());
 
     const ToolRun applied = run_tool(folder, {"apply", folder.path("settings.txt"), record});
     EXPECT_EQ(applied.status, 0) << applied.all();
-    EXPECT_EQ(read_file(record), GetParam().after());
+    EXPECT_EQ(read_whole_file(record), GetParam().after());
     std::string warning = GetParam().warning;
     if (const std::size_t at = warning.find("{record}"); at != std::string::npos)
         warning.replace(at, 8, record);
@@ -87,10 +87,10 @@ TEST(Apply, a_file_that_changes_nothing_leaves_the_record_unwritten)
 {
     ScratchFolder folder;
     const std::string record = folder.path("player.settings");
-    write_file(record, record_file(full_record()));
+    write_whole_file(record, record_file(full_record()));
     const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, record.c_str(), old, 0), 0);
-    write_file(folder.path("settings.txt"), text_without("[NETWORK]"));
+    write_whole_file(folder.path("settings.txt"), text_without("[NETWORK]"));
 
     const ToolRun applied = run_tool(folder, {"apply", folder.path("settings.txt"), record});
     EXPECT_EQ(applied.status, 1) << applied.all();
@@ -104,7 +104,7 @@ TEST(Apply, a_file_that_changes_nothing_leaves_the_record_unwritten)
 TEST(Apply, never_creates_a_missing_record)
 {
     ScratchFolder folder;
-    write_file(folder.path("settings.txt"), full_text());
+    write_whole_file(folder.path("settings.txt"), full_text());
     const ToolRun applied = run_tool(folder, {"apply", folder.path("settings.txt"), folder.path("player.settings")});
     EXPECT_EQ(applied.status, 2);
     EXPECT_EQ(applied.err, "player_settings: " + folder.path("player.settings") + ": No such file or directory\n");

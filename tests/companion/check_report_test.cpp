@@ -98,8 +98,8 @@ class CheckReport : public testing::TestWithParam<BrokenFile> {};
 TEST_P(CheckReport, says_what_the_player_would_do_and_why)
 {
     ScratchFolder folder;
-    write_file(folder.path("player.settings"), record_file(full_record()));
-    write_file(folder.path("settings.txt"), GetParam().text());
+    write_whole_file(folder.path("player.settings"), record_file(full_record()));
+    write_whole_file(folder.path("settings.txt"), GetParam().text());
 
     const ToolRun checked = run_tool(folder, {"check", folder.path("settings.txt"), "-r", folder.path("player.settings")});
     EXPECT_EQ(checked.status, GetParam().status) << checked.all();
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CheckReport, testing::ValuesIn(broken_files),
 TEST(CheckReport, without_a_record_shows_what_each_entry_would_set)
 {
     ScratchFolder folder;
-    write_file(folder.path("settings.txt"), full_text());
+    write_whole_file(folder.path("settings.txt"), full_text());
     const ToolRun checked = run_tool(folder, {"check", folder.path("settings.txt")});
     EXPECT_EQ(checked.status, 0) << checked.all();
     EXPECT_NE(checked.out.find(" 1 [NETWORK]                  applied   RJ45\n"), std::string::npos) << checked.out;
@@ -133,16 +133,16 @@ TEST(CheckReport, with_a_record_shows_old_and_new_values_and_never_writes)
     PlayerSettings settings = full_record();
     write_code(settings, Field::DHCP, 164);
     write_text(settings, Field::Mask, "255.255.0.0");
-    write_file(folder.path("player.settings"), record_file(settings));
-    write_file(folder.path("settings.txt"), full_text());
+    write_whole_file(folder.path("player.settings"), record_file(settings));
+    write_whole_file(folder.path("settings.txt"), full_text());
 
     const ToolRun checked = run_tool(folder, {"check", folder.path("settings.txt"), "--record=" + folder.path("player.settings")});
     EXPECT_EQ(checked.status, 0) << checked.all();
     EXPECT_NE(checked.out.find(" 2 [DHCP]                     applied   On -> Off\n"), std::string::npos) << checked.out;
     EXPECT_NE(checked.out.find(" 4 [Mask]                     applied   \"255.255.0.0\" -> \"255.255.255.0\"\n"),
               std::string::npos);
-    EXPECT_EQ(read_file(folder.path("player.settings")), record_file(settings));
-    EXPECT_EQ(read_file(folder.path("settings.txt")), full_text());
+    EXPECT_EQ(read_whole_file(folder.path("player.settings")), record_file(settings));
+    EXPECT_EQ(read_whole_file(folder.path("settings.txt")), full_text());
 }
 
 } // namespace

@@ -65,8 +65,8 @@ class CommandLine : public testing::TestWithParam<CommandLineCase> {};
 TEST_P(CommandLine, answers_with_the_usual_status_and_stream)
 {
     ScratchFolder folder;
-    write_file(folder.path("player.settings"), record_file(full_record()));
-    write_file(folder.path("settings.txt"), full_text());
+    write_whole_file(folder.path("player.settings"), record_file(full_record()));
+    write_whole_file(folder.path("settings.txt"), full_text());
     std::vector<std::string> arguments;
     for (const std::string& argument : GetParam().arguments)
         arguments.push_back(with_folder(argument, folder.root()));
@@ -77,7 +77,7 @@ TEST_P(CommandLine, answers_with_the_usual_status_and_stream)
     const std::string& quiet = GetParam().on_stdout ? run.err : run.out;
     EXPECT_EQ(shown.rfind(with_folder(GetParam().expected, folder.root()), 0), 0u) << shown;
     EXPECT_EQ(quiet, "");
-    EXPECT_EQ(read_file(folder.path("player.settings")), record_file(full_record()));
+    EXPECT_EQ(read_whole_file(folder.path("player.settings")), record_file(full_record()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, testing::ValuesIn(command_line_cases),

@@ -113,13 +113,13 @@ TEST_P(ExportRoundTrip, export_then_check_and_apply_change_nothing)
     const std::string record = folder.path("player.settings");
     const std::string text = folder.path("exported.txt");
     const std::string stored = record_file(GetParam().make()) + GetParam().tail;
-    write_file(record, stored);
+    write_whole_file(record, stored);
     age(record);
 
     const ToolRun exported = run_tool(folder, {"export", record, "-o", text});
     ASSERT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(exported.all(), "");
-    EXPECT_EQ(count_matches(read_file(text), std::regex("\n")), 59);
+    EXPECT_EQ(count_matches(read_whole_file(text), std::regex("\n")), 59);
 
     const ToolRun checked = run_tool(folder, {"check", text, "--record", record});
     EXPECT_EQ(checked.status, 0) << checked.out;
@@ -129,7 +129,7 @@ TEST_P(ExportRoundTrip, export_then_check_and_apply_change_nothing)
 
     const ToolRun applied = run_tool(folder, {"apply", text, record});
     EXPECT_EQ(applied.status, 0) << applied.all();
-    EXPECT_EQ(read_file(record), stored);
+    EXPECT_EQ(read_whole_file(record), stored);
     EXPECT_EQ(modification_time(record), 1000000000) << "the record was written";
     EXPECT_TRUE(file_exists(text));
 }
@@ -176,7 +176,7 @@ TEST_P(Unexportable, is_listed_and_nothing_is_written)
     PlayerSettings settings = full_record();
     GetParam().spoil(settings);
     const std::string record = folder.path("player.settings");
-    write_file(record, record_file(settings));
+    write_whole_file(record, record_file(settings));
 
     const ToolRun exported = run_tool(folder, {"export", record, "-o", folder.path("out.txt")});
     EXPECT_EQ(exported.status, 1);
@@ -195,12 +195,12 @@ TEST_P(Unexportable, is_left_out_on_request_keeping_every_other_entry_in_place)
     GetParam().spoil(settings);
     const std::string record = folder.path("player.settings");
     const std::string text = folder.path("out.txt");
-    write_file(record, record_file(settings));
+    write_whole_file(record, record_file(settings));
 
     const ToolRun exported = run_tool(folder, {"export", record, "--skip-unexportable", "-o", text});
     ASSERT_EQ(exported.status, 0) << exported.err;
     const std::string marked = "\n#" + std::string(GetParam().key) + " ";
-    EXPECT_NE(("\n" + read_file(text)).find(marked), std::string::npos) << read_file(text);
+    EXPECT_NE(("\n" + read_whole_file(text)).find(marked), std::string::npos) << read_whole_file(text);
 
     const ToolRun checked = run_tool(folder, {"check", text, "--record", record});
     EXPECT_EQ(checked.status, 1);
@@ -210,7 +210,7 @@ TEST_P(Unexportable, is_left_out_on_request_keeping_every_other_entry_in_place)
 
     const ToolRun applied = run_tool(folder, {"apply", text, record});
     EXPECT_EQ(applied.status, 1);
-    EXPECT_EQ(read_file(record), record_file(settings));
+    EXPECT_EQ(read_whole_file(record), record_file(settings));
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Unexportable, testing::ValuesIn(unexportable_cases),

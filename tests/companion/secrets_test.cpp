@@ -85,8 +85,8 @@ TEST_P(SecretsInFiles, are_never_printed_by_check_or_apply)
     ScratchFolder folder;
     const std::string record = folder.path("player.settings");
     const std::string text = folder.path("settings.txt");
-    write_file(record, record_file(record_with_secrets(record_secrets[4])));
-    write_file(text, GetParam().text());
+    write_whole_file(record, record_file(record_with_secrets(record_secrets[4])));
+    write_whole_file(text, GetParam().text());
 
     expect_no_secret(run_tool(folder, {"check", text}));
     expect_no_secret(run_tool(folder, {"check", text, "--record", record}));
@@ -123,8 +123,8 @@ TEST_P(SecretsInRecords, are_never_printed)
 {
     ScratchFolder folder;
     const std::string record = folder.path("player.settings");
-    write_file(record, record_file(record_with_secrets(GetParam().lock_password)));
-    write_file(folder.path("exported.txt"), "");
+    write_whole_file(record, record_file(record_with_secrets(GetParam().lock_password)));
+    write_whole_file(folder.path("exported.txt"), "");
     if (std::string(GetParam().lock_password) == record_secrets[4]) {
         ASSERT_EQ(run_tool(folder, {"export", record, "-o", folder.path("exported.txt")}).status, 0);
     }
@@ -153,7 +153,7 @@ TEST(Secrets, are_shown_on_request_and_exported_whole)
 {
     ScratchFolder folder;
     const std::string record = folder.path("player.settings");
-    write_file(record, record_file(record_with_secrets(record_secrets[4])));
+    write_whole_file(record, record_file(record_with_secrets(record_secrets[4])));
 
     const ToolRun revealed = run_tool(folder, {"show", record, "--reveal-secrets"});
     const ToolRun exported = run_tool(folder, {"export", record});
@@ -162,7 +162,7 @@ TEST(Secrets, are_shown_on_request_and_exported_whole)
         EXPECT_NE(revealed.out.find("\"" + std::string(secret) + "\"\n"), std::string::npos) << secret;
         EXPECT_NE(exported.out.find(" " + std::string(secret) + " "), std::string::npos) << secret;
     }
-    EXPECT_EQ(exported.out, read_file(folder.path("exported.txt")));
+    EXPECT_EQ(exported.out, read_whole_file(folder.path("exported.txt")));
 }
 
 } // namespace

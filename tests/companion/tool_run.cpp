@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -76,24 +74,11 @@ ToolRun run_tool(const ScratchFolder& folder, const std::vector<std::string>& ar
     }
     ToolRun run;
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    run.out = read_file(out_path);
-    run.err = read_file(err_path);
+    run.out = read_whole_file(out_path);
+    run.err = read_whole_file(err_path);
     std::filesystem::remove(out_path);
     std::filesystem::remove(err_path);
     return run;
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void write_file(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
 bool file_exists(const std::string& path)

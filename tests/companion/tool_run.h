@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "recording_system.h" // read_whole_file, write_whole_file
+
 struct ToolRun {
     int status = -1;
     std::string out;
@@ -29,6 +31,4 @@ private:
 // Runs player_settings with these arguments; standard input is empty.
 ToolRun run_tool(const ScratchFolder& folder, const std::vector<std::string>& arguments);
 
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& content);
 bool file_exists(const std::string& path);
