@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 #include "companion/field_display.h"
 #include "companion/named_files.h"
@@ -28,8 +31,9 @@ constexpr CommandSpec export_spec{
     "\n"
     "The file holds the secret values (the WiFi key and the four passwords), since\n"
     "that is what makes it complete. They go only to the output: with -o FILE they\n"
-    "are written to FILE (created with mode 0600) and nothing is printed; without\n"
-    "-o, standard output is the file, secrets included.\n"
+    "are written to a new file of mode 0600 in FILE's folder, which then replaces\n"
+    "FILE (whatever its mode was; a link at FILE is replaced, not followed), and\n"
+    "nothing is printed; without -o, standard output is the file, secrets included.\n"
     "\n"
     "Some values cannot be carried by a settings text file: an empty text, a text\n"
     "with a blank, tab or line break in it, a text of more than 63 characters, a\n"
@@ -178,47 +182,102 @@ void write_entry(std::FILE* out, const PlayerSettings& settings, const EntryRule
     std::fputc('\n', out);
 }
 
-bool same_file(const char* a, const char* b)
+// Whether `output` names the record itself. A link at `output` does not
+// count: it is replaced, and what it points to is left alone.
+bool is_the_record(const char* output, const char* record)
 {
-    struct stat first {}, second {};
-    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    struct stat target {}, stored {};
+    return lstat(output, &target) == 0 && stat(record, &stored) == 0 && target.st_dev == stored.st_dev &&
+           target.st_ino == stored.st_ino;
 }
 
-// Standard output, or FILE created with mode 0600 since it holds secrets.
-std::FILE* open_output(const char* path, const char* record, Streams streams)
+// The file is written under a temporary name beside `path`, so that the
+// final rename stays within one folder and one file system.
+bool temporary_name_beside(const char* path, char (&name)[PATH_MAX])
 {
-    std::FILE* err = streams.err;
-    if (path == nullptr || std::string_view(path) == "-")
-        return streams.out;
-    if (same_file(path, record)) {
-        report_file_error(err, path, "is the record itself; export would overwrite it");
+    const std::string_view whole = path;
+    const std::size_t slash = whole.rfind('/');
+    const std::string_view folder = slash == std::string_view::npos ? "" : whole.substr(0, slash + 1);
+    const std::string_view base = slash == std::string_view::npos ? whole : whole.substr(slash + 1);
+    const int length = std::snprintf(name, sizeof name, "%.*s.%.*s.XXXXXX", static_cast<int>(folder.size()),
+                                     folder.data(), static_cast<int>(base.size()), base.data());
+    return length > 0 && static_cast<std::size_t>(length) < sizeof name;
+}
+
+// A new, empty file only its owner can read, created beside `path` under
+// the temporary name it leaves in `temporary`. Whatever stands at `path`
+// (a file others can read, a link) is only replaced by the final rename,
+// so the secrets never reach a file with wider permissions.
+std::FILE* create_temporary_beside(const char* path, char (&temporary)[PATH_MAX], std::FILE* err)
+{
+    if (!temporary_name_beside(path, temporary)) {
+        report_errno(err, path, ENAMETOOLONG);
         return nullptr;
     }
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    std::FILE* out = fd < 0 ? nullptr : fdopen(fd, "w");
+    const int fd = mkostemp(temporary, O_CLOEXEC);
+    if (fd < 0) {
+        report_errno(err, path, errno);
+        return nullptr;
+    }
+    std::FILE* out = fchmod(fd, 0600) == 0 ? fdopen(fd, "w") : nullptr;
     if (out == nullptr) {
         report_errno(err, path, errno);
-        if (fd >= 0)
-            close(fd);
+        close(fd);
+        unlink(temporary);
     }
     return out;
 }
 
 // Writes the 59 entries; false after reporting a write error.
-bool write_settings_text(std::FILE* out, bool close_it, const PlayerSettings& settings, const char* name,
-                         std::FILE* err)
+bool write_settings_text(std::FILE* out, const PlayerSettings& settings, const char* name, std::FILE* err)
 {
     for (const EntryRule& rule : import_entries)
         write_entry(out, settings, rule);
-    const bool written = std::fflush(out) == 0 && !std::ferror(out);
-    const int error_number = errno;
-    const bool closed = !close_it || std::fclose(out) == 0;
-    if (!written || !closed) {
-        report_errno(err, name, written ? errno : error_number);
+    if (std::fflush(out) == 0 && !std::ferror(out))
+        return true;
+    report_errno(err, name, errno);
+    return false;
+}
+
+// Puts the written temporary file in place of `path`: its data reach the
+// storage before the rename, so the path names either the old file or the
+// whole new one. On failure the temporary file goes and `path` is as it was.
+bool replace_with_temporary(std::FILE* out, bool written, const char* temporary, const char* path, std::FILE* err)
+{
+    bool placed = written && fsync(fileno(out)) == 0;
+    int error_number = errno;
+    if (std::fclose(out) != 0 && placed) {
+        placed = false;
+        error_number = errno;
+    }
+    if (placed && rename(temporary, path) != 0) {
+        placed = false;
+        error_number = errno;
+    }
+    if (!placed) {
+        unlink(temporary);
+        if (written)
+            report_errno(err, path, error_number);
+    }
+    return placed;
+}
+
+// Standard output, or FILE replaced by a new file of mode 0600, since it
+// holds secrets.
+bool write_output(const char* output, const char* record, const PlayerSettings& settings, Streams streams)
+{
+    if (output == nullptr || std::string_view(output) == "-")
+        return write_settings_text(streams.out, settings, "standard output", streams.err);
+    if (is_the_record(output, record)) {
+        report_file_error(streams.err, output, "is the record itself; export would overwrite it");
         return false;
     }
-    return true;
+    char temporary[PATH_MAX];
+    std::FILE* out = create_temporary_beside(output, temporary, streams.err);
+    if (out == nullptr)
+        return false;
+    const bool written = write_settings_text(out, settings, output, streams.err);
+    return replace_with_temporary(out, written, temporary, output, streams.err);
 }
 
 } // namespace
@@ -244,14 +303,5 @@ int export_command(const Arguments& arguments, Streams streams)
                      unexportable, unexportable == 1 ? "" : "s", unexportable == 1 ? "it" : "them");
         return exit_problems;
     }
-    std::FILE* out = open_output(output, record, streams);
-    if (out == nullptr)
-        return exit_usage;
-    const bool to_stdout = out == streams.out;
-    if (!write_settings_text(out, !to_stdout, settings, to_stdout ? "standard output" : output, streams.err)) {
-        if (!to_stdout)
-            unlink(output);
-        return exit_usage;
-    }
-    return exit_clean;
+    return write_output(output, record, settings, streams) ? exit_clean : exit_usage;
 }

@@ -5,10 +5,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <ostream>
 #include <regex>
+#include <set>
 
 #include "companion_fixtures.h"
 #include "settings/import_entries.h"
@@ -214,6 +217,75 @@ TEST_P(Unexportable, is_left_out_on_request_keeping_every_other_entry_in_place)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Unexportable, testing::ValuesIn(unexportable_cases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// What stands at the output path before export writes there; "other.txt"
+// beside it is a file that must keep its content.
+struct OutputTargetCase {
+    const char* name;
+    void (*prepare)(const std::string& target, const std::string& other);
+};
+
+void PrintTo(const OutputTargetCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::array output_target_cases = {
+    OutputTargetCase{"nothing", [](const std::string&, const std::string&) {}},
+    OutputTargetCase{"a_world_readable_file",
+                     [](const std::string& target, const std::string&) {
+                         write_whole_file(target, "old content\n");
+                         chmod(target.c_str(), 0666);
+                     }},
+    OutputTargetCase{"a_link_to_another_file",
+                     [](const std::string& target, const std::string& other) {
+                         ASSERT_EQ(symlink(other.c_str(), target.c_str()), 0);
+                     }},
+    OutputTargetCase{"a_link_to_nowhere",
+                     [](const std::string& target, const std::string& other) {
+                         std::filesystem::remove(other);
+                         ASSERT_EQ(symlink(other.c_str(), target.c_str()), 0);
+                     }},
+};
+
+class ExportOutput : public testing::TestWithParam<OutputTargetCase> {};
+
+TEST_P(ExportOutput, replaces_what_stands_at_the_path_with_a_new_file_only_its_owner_can_read)
+{
+    ScratchFolder folder;
+    const std::string record = folder.path("player.settings");
+    const std::string target = folder.path("out.txt");
+    const std::string other = folder.path("other.txt");
+    write_whole_file(record, record_file(full_record()));
+    write_whole_file(other, "another file\n");
+    chmod(other.c_str(), 0644);
+    GetParam().prepare(target, other);
+    const bool other_kept = file_exists(other);
+
+    const ToolRun exported = run_tool(folder, {"export", record, "-o", target});
+    ASSERT_EQ(exported.status, 0) << exported.all();
+    EXPECT_EQ(exported.all(), "");
+
+    struct stat info {};
+    ASSERT_EQ(lstat(target.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << "a link at the path was followed";
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(read_whole_file(target), run_tool(folder, {"export", record}).out);
+    if (other_kept)
+        EXPECT_EQ(read_whole_file(other), "another file\n");
+    else
+        EXPECT_FALSE(file_exists(other)) << "the link's target was created";
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.root()))
+        names.insert(entry.path().filename());
+    std::set<std::string> expected = {"player.settings", "out.txt"};
+    if (other_kept)
+        expected.insert("other.txt");
+    EXPECT_EQ(names, expected) << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ExportOutput, testing::ValuesIn(output_target_cases),
                          [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
