@@ -19,7 +19,8 @@ constexpr CommandSpec apply_spec{
     "Usage: player_settings apply FILE RECORD\n"
     "\n"
     "Apply the settings text file FILE to the stored record RECORD the way the\n"
-    "player does at start-up: the same console trace (secret values left out),\n"
+    "player does at start-up: the same console trace (secret values left out,\n"
+    "and with them every word on a line that starts with a password key),\n"
     "the same rules for each entry and, only when something changed, the same\n"
     "save: RECORD is opened without being created or truncated and its first\n"
     "3192 bytes are rewritten in one synchronous write. Unlike the player, FILE\n"
@@ -33,6 +34,30 @@ constexpr CommandSpec apply_spec{
     "refused (the others are applied, as on the player), 2 for a usage error or\n"
     "a file that cannot be read or written.\n"};
 
+// The player's trace, from the replay: the same lines, except that every
+// token on a line that starts with a password key is left out as well.
+void print_trace(std::FILE* out, const Replay& replay)
+{
+    for (std::size_t position = 0; position < import_entry_count; ++position)
+        if (import_entries[position].kind != EntryKind::skipped)
+            print_entry_trace(out, replay.positions[position].slots);
+}
+
+// The player's import with its own trace sent nowhere; false after
+// reporting why it could not run.
+bool import_silently(int fd, PlayerSettings& settings, bool& changed, std::FILE* err)
+{
+    std::FILE* silent = std::fopen("/dev/null", "we");
+    if (silent == nullptr) {
+        report_errno(err, "/dev/null", errno);
+        return false;
+    }
+    lseek(fd, 0, SEEK_SET);
+    changed = apply_settings_text(fd, settings, silent);
+    std::fclose(silent);
+    return true;
+}
+
 // The player's own load, import and save, minus the deletion of the file.
 // Returns false after reporting a failed save.
 bool apply_as_the_player(int fd, const char* file, const char* record, Replay& replay, Streams streams)
@@ -40,8 +65,10 @@ bool apply_as_the_player(int fd, const char* file, const char* record, Replay& r
     RunState state;
     OfflineSystem system(record, file, streams.out);
     load_settings(state, system);
-    lseek(fd, 0, SEEK_SET);
-    const bool changed = apply_settings_text(fd, state.m_settings, streams.out);
+    print_trace(streams.out, replay);
+    bool changed = false;
+    if (!import_silently(fd, state.m_settings, changed, streams.err))
+        return false;
     if (state.m_settings.bytes != replay.after.bytes) {
         report_file_error(streams.err, record, "changed while being read; nothing written");
         return false;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "companion/field_display.h"
@@ -37,7 +38,10 @@ constexpr CommandSpec check_spec{
     "\n"
     "Secret values (the tokens after [WiFi_Encryption], [FTP_Server_PW],\n"
     "[HTTP_Server_PW], [AutoDownload_FTP_PW] and [LockPassword], wherever they\n"
-    "land) and the contents of those five fields are never printed.\n"
+    "land, and every other token on a line that starts with one of those keys)\n"
+    "and the contents of those five fields are never printed. A password written\n"
+    "with blanks is named by its number of words (the line's last word counts as\n"
+    "its remark): the player takes only its first word.\n"
     "\n"
     "Options:\n"
     "  -r, --record RECORD  replay on this stored settings record\n"
@@ -213,11 +217,32 @@ void print_explanation(std::FILE* out, const Replay& replay, std::size_t positio
     std::fputc('\n', out);
 }
 
+void print_password_words(std::FILE* out, std::size_t words)
+{
+    std::fprintf(out, "this password has %zu words; the player takes only the first, since a value in this file "
+                      "cannot hold a blank\n",
+                 words);
+}
+
+// A password with blanks, when its key was read into this position's key
+// slot.
+void print_password_note(std::FILE* out, const Replay& replay, std::size_t position)
+{
+    if (tokens_of_position(replay.scan, position) == 0)
+        return;
+    const std::size_t words = password_words(replay.scan.tokens[3 * position]);
+    if (words < 2)
+        return;
+    std::fputs("   -> ", out);
+    print_password_words(out, words);
+}
+
 // Each run of positions whose key is off gets one explanation, at its start.
 void print_report(std::FILE* out, const Replay& replay, bool with_record)
 {
     for (std::size_t position = 0; position < import_entry_count; ++position) {
         print_position(out, replay, position, with_record);
+        print_password_note(out, replay, position);
         if (starts_run(replay, position))
             print_explanation(out, replay, position, "   -> ");
     }
@@ -233,6 +258,21 @@ void print_where_it_went_off(std::FILE* out, const Replay& replay)
         }
 }
 
+// Every password with blanks in the part of the file the player reads, by
+// its line, wherever its key landed.
+void print_passwords_with_blanks(std::FILE* out, const TokenScan& scan)
+{
+    const std::size_t read = std::min(scan.count, 3 * import_entry_count);
+    for (std::size_t i = 0; i < read; ++i) {
+        const ScannedToken& token = scan.tokens[i];
+        const std::size_t words = password_words(token);
+        if (words < 2)
+            continue;
+        std::fprintf(out, "note: line %u, %s: ", static_cast<unsigned>(token.line), token.text);
+        print_password_words(out, words);
+    }
+}
+
 void print_summary(std::FILE* out, const Replay& replay)
 {
     const VerdictCounts counts = count_verdicts(replay);
@@ -242,6 +282,7 @@ void print_summary(std::FILE* out, const Replay& replay)
         std::fprintf(out, ", %d with a left-over value", counts.leftover);
     std::fputs("; positions 55 and 56 read and dropped\n", out);
     print_where_it_went_off(out, replay);
+    print_passwords_with_blanks(out, replay.scan);
     const std::size_t read = 3 * import_entry_count;
     if (replay.scan.more || replay.scan.count > read)
         std::fprintf(out, "note: the file goes on after position 59; the player never reads the rest\n");

@@ -12,6 +12,7 @@
 #include "companion/field_display.h"
 #include "companion/named_files.h"
 #include "companion/replay.h"
+#include "companion/token_scan.h"
 #include "settings/record_fields.h"
 
 namespace {
@@ -57,17 +58,12 @@ constexpr std::size_t longest_value = sizeof(EntrySlots{}.value.text) - 1;
 
 enum class Unexportable : unsigned char { none, empty_text, split_text, long_text, no_word };
 
-bool is_separator(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 Unexportable check_text(std::string_view text)
 {
     if (text.empty())
         return Unexportable::empty_text;
     for (const char c : text)
-        if (is_separator(c))
+        if (is_token_separator(c))
             return Unexportable::split_text;
     return text.size() > longest_value ? Unexportable::long_text : Unexportable::none;
 }

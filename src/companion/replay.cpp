@@ -30,11 +30,24 @@ Verdict judge(const EntryRule& rule, const EntrySlots& slots, EntryOutcome outco
     return outcome == EntryOutcome::applied ? Verdict::applied : Verdict::unchanged;
 }
 
+// The player hides only the token right after a password key; the report
+// also hides the rest of that key's line, where a password with blanks
+// spreads.
+void hide_password_line_tokens(const TokenScan& scan, std::size_t position, EntrySlots& slots)
+{
+    const auto hidden = [&](std::size_t slot) {
+        const long index = token_in_slot(scan, position, slot);
+        return index >= 0 && scan.tokens[static_cast<std::size_t>(index)].secret;
+    };
+    slots.key.secret = slots.key.secret || hidden(0);
+    slots.value.secret = slots.value.secret || hidden(1);
+    slots.remark.secret = slots.remark.secret || hidden(2);
+}
+
 } // namespace
 
 void replay_settings_text(int fd, Replay& replay)
 {
-    lseek(fd, 0, SEEK_SET);
     scan_tokens(fd, replay.scan);
     lseek(fd, 0, SEEK_SET);
     TokenReader reader;
@@ -46,6 +59,7 @@ void replay_settings_text(int fd, Replay& replay)
         read_entry(reader, slots);
         const EntryOutcome outcome = apply_entry(rule, slots, replay.after);
         replay.positions[position] = {slots, judge(rule, slots, outcome, tokens_of_position(replay.scan, position))};
+        hide_password_line_tokens(replay.scan, position, replay.positions[position].slots);
     }
 }
 

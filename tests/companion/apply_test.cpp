@@ -27,7 +27,9 @@ TEST(Apply, writes_the_record_and_the_trace_as_the_player_does_and_keeps_the_fil
     EXPECT_EQ(read_whole_file(text), full_text());
     EXPECT_EQ(applied.out.rfind("Reading previous settings, size 3192...\n@@@@[NETWORK]:RJ45,Disable/RJ45/WiFi\n", 0), 0u)
         << applied.out;
-    EXPECT_NE(applied.out.find("\n@@@@[WiFi_Encryption]:,key\n"), std::string::npos);
+    // Unlike the player's trace, the remark on a password's line is left out
+    // too: it may be a further word of the password.
+    EXPECT_NE(applied.out.find("\n@@@@[WiFi_Encryption]:,\n"), std::string::npos) << applied.out;
     EXPECT_NE(applied.out.find("\nrecord saved: 3192 bytes written to " + record + "\n"), std::string::npos);
     EXPECT_NE(applied.out.find("\nsummary: 57 applied, 0 unchanged, 0 ignored, 0 refused;"), std::string::npos);
 }

@@ -89,6 +89,13 @@ const std::array broken_files = {
                1, {"19 [NTP_Server]               refused   the value is longer than 63 characters"}},
     BrokenFile{"entries_after_the_last", [] { return full_text() + "[Volume] 11 max\n"; }, 0,
                {"note: the file goes on after position 59; the player never reads the rest\n"}},
+    BrokenFile{"password_of_three_words", [] { return text_with_value("[WiFi_Encryption]", "my secret phrase"); }, 1,
+               {" 9 [WiFi_Encryption]          applied   (hidden) -> (hidden)\n"
+                "   -> this password has 3 words; the player takes only the first, since a value in this file cannot "
+                "hold a blank\n",
+                "10 [FTP_Server]               ignored   found a secret value instead of this key\n",
+                "note: line 9, [WiFi_Encryption]: this password has 3 words; the player takes only the first, since "
+                "a value in this file cannot hold a blank\n"}},
     BrokenFile{"empty_file", [] { return std::string(); }, 1,
                {"-> the file ends before position 1: it holds 0 of the 177 tokens"}},
 };
@@ -144,5 +151,54 @@ TEST(CheckReport, with_a_record_shows_old_and_new_values_and_never_writes)
     EXPECT_EQ(read_whole_file(folder.path("player.settings")), record_file(settings));
     EXPECT_EQ(read_whole_file(folder.path("settings.txt")), full_text());
 }
+
+// How many words a password written with blanks has: the words after its
+// key on its line, but the last, which is the line's remark.
+struct PasswordLine {
+    const char* name;
+    const char* value;
+    const char* remark;
+    const char* line_end;
+    int words; // 0: no sentence about the password
+};
+
+void PrintTo(const PasswordLine& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+constexpr std::array password_lines = {
+    PasswordLine{"one_word_and_a_remark", "pw-1", "pw", "\n", 0},
+    PasswordLine{"one_word_and_no_remark", "pw-1", "", "\n", 0},
+    PasswordLine{"two_words_and_a_remark", "pw-1 pw-2", "pw", "\n", 2},
+    PasswordLine{"four_words_on_lines_ending_in_cr_lf", "pw-1 pw-2 pw-3 pw-4", "pw", "\r\n", 4},
+    PasswordLine{"two_words_on_lines_ending_in_cr", "pw-1 pw-2", "pw", "\r", 2},
+};
+
+class PasswordWithBlanks : public testing::TestWithParam<PasswordLine> {};
+
+TEST_P(PasswordWithBlanks, is_named_by_its_number_of_words_and_never_shown)
+{
+    ScratchFolder folder;
+    std::vector<TextEntry> entries = full_entries();
+    entries[position_of("[LockPassword]") - 1] = {"[LockPassword]", GetParam().value, GetParam().remark};
+    write_whole_file(folder.path("settings.txt"), settings_text(entries, GetParam().line_end));
+
+    const ToolRun checked = run_tool(folder, {"check", folder.path("settings.txt")});
+    EXPECT_EQ(checked.status, GetParam().words == 0 && std::string(GetParam().remark) == "pw" ? 0 : 1) << checked.out;
+    const std::string sentence = "this password has " + std::to_string(GetParam().words) +
+                                 " words; the player takes only the first, since a value in this file cannot hold "
+                                 "a blank\n";
+    if (GetParam().words == 0) {
+        EXPECT_EQ(checked.out.find("this password has"), std::string::npos) << checked.out;
+    } else {
+        EXPECT_NE(checked.out.find("\n   -> " + sentence), std::string::npos) << checked.out;
+        EXPECT_NE(checked.out.find("\nnote: line 30, [LockPassword]: " + sentence), std::string::npos) << checked.out;
+    }
+    EXPECT_EQ(checked.all().find("pw-"), std::string::npos) << checked.all();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, PasswordWithBlanks, testing::ValuesIn(password_lines),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -76,6 +76,27 @@ const std::array secret_files = {
     SecretFile{"file_ends_on_a_password", [] { return text_of_first(8) + "[WiFi_Encryption] wifi-secret-1\n"; }},
     SecretFile{"password_left_over_for_a_choice", [] { return text_of_first(9) + "[FTP_Server]\n"; }},
     SecretFile{"password_left_over_for_a_text", [] { return text_of_first(27) + "[AutoDownload_FTP_Path]\n"; }},
+    // Each later word of a password with blanks holds the first, so that a
+    // word shown anywhere is caught.
+    SecretFile{"password_of_several_words",
+               [] { return text_with_value("[WiFi_Encryption]", "wifi-secret-1 more-wifi-secret-1 last-wifi-secret-1"); }},
+    SecretFile{"password_of_several_words_on_lines_ending_in_cr_lf",
+               [] {
+                   return settings_text(full_entries_with({{"[HTTP_Server_PW]", "http-secret-3 x-http-secret-3"}}),
+                                        "\r\n");
+               }},
+    SecretFile{"password_of_several_words_after_an_entry_a_token_short",
+               [] {
+                   std::vector<TextEntry> entries = full_entries_with(
+                       {{"[LockPassword]", "lock-secret-5 more-lock-secret-5 last-lock-secret-5"}});
+                   entries[28].remark.clear();
+                   return settings_text(entries);
+               }},
+    SecretFile{"file_ends_on_a_password_of_several_words",
+               [] {
+                   return text_of_first(26) + "[AutoDownload_FTP_PW] download-secret-4 more-download-secret-4 "
+                                              "last-download-secret-4\n";
+               }},
 };
 
 class SecretsInFiles : public testing::TestWithParam<SecretFile> {};
