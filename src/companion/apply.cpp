@@ -30,9 +30,9 @@ constexpr CommandSpec apply_spec{
     "Options:\n"
     "  -h, --help  show this help and exit\n"
     "\n"
-    "Exit status: 0 when every entry was taken, 1 when some were ignored or\n"
-    "refused (the others are applied, as on the player), 2 for a usage error or\n"
-    "a file that cannot be read or written.\n"};
+    "Exit status: 0 when every entry was taken as written, 1 when some were\n"
+    "ignored, refused or misread (the others are applied, as on the player), 2\n"
+    "for a usage error or a file that cannot be read or written.\n"};
 
 // The player's trace, from the replay: the same lines, except that every
 // token on a line that starts with a password key is left out as well.
@@ -114,10 +114,12 @@ int apply_command(const Arguments& arguments, Streams streams)
                  counts.unchanged, counts.ignored, counts.refused);
     if (counts.leftover > 0)
         std::fprintf(streams.out, ", %d with a left-over value", counts.leftover);
+    if (counts.misread > 0)
+        std::fprintf(streams.out, ", %d misread", counts.misread);
     std::fprintf(streams.out, "; %s kept\n", file);
     if (counts.problems() == 0)
         return exit_clean;
-    std::fprintf(streams.out, "'player_settings check %s --record %s' tells why %d entr%s not taken\n", file, record,
+    std::fprintf(streams.out, "'player_settings check %s --record %s' tells why %d entr%s not taken as written\n", file, record,
                  counts.problems(), counts.problems() == 1 ? "y was" : "ies were");
     return exit_problems;
 }

@@ -9,6 +9,7 @@
 #include "companion/misalignment.h"
 #include "companion/named_files.h"
 #include "companion/replay.h"
+#include "settings/record_fields.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ constexpr CommandSpec check_spec{
     "  refused    the value is too long for the field\n"
     "  leftover   the file ends right after the key: the player takes the value\n"
     "             left over from the entry before\n"
+    "  misread    [Log_Del] is no number from 0 to 255: the player stores the\n"
+    "             number shown instead\n"
     "  left-out   an entry that 'export --skip-unexportable' left out ('#' key)\n"
     "  dropped    positions 55 and 56, which the player reads and never uses\n"
     "Where the keys stop lining up, the report says where the file most likely\n"
@@ -134,6 +137,16 @@ void print_change(std::FILE* out, const Replay& replay, std::size_t position, bo
     print_taken(out, replay, position);
 }
 
+void print_misread(std::FILE* out, const Replay& replay, std::size_t position, bool with_record)
+{
+    const Field field = import_entries[position].field;
+    print_slot(out, replay.positions[position].slots.value);
+    std::fprintf(out, " is no number from 0 to 255; the player stores %d instead",
+                 static_cast<int>(read_code(replay.after, field)));
+    if (with_record)
+        std::fprintf(out, " (was %d)", static_cast<int>(read_code(replay.before, field)));
+}
+
 const char* verdict_label(Verdict verdict)
 {
     switch (verdict) {
@@ -152,6 +165,8 @@ const char* verdict_label(Verdict verdict)
         return "refused";
     case Verdict::leftover:
         return "leftover";
+    case Verdict::misread:
+        return "misread";
     }
     return "";
 }
@@ -185,6 +200,9 @@ void print_detail(std::FILE* out, const Replay& replay, std::size_t position, bo
     case Verdict::leftover:
         std::fputs("the file ends after this key, so the value is the one left over from the entry before: ", out);
         print_change(out, replay, position, with_record);
+        break;
+    case Verdict::misread:
+        print_misread(out, replay, position, with_record);
         break;
     }
 }
@@ -280,6 +298,8 @@ void print_summary(std::FILE* out, const Replay& replay)
                  counts.ignored, counts.refused);
     if (counts.leftover > 0)
         std::fprintf(out, ", %d with a left-over value", counts.leftover);
+    if (counts.misread > 0)
+        std::fprintf(out, ", %d misread", counts.misread);
     std::fputs("; positions 55 and 56 read and dropped\n", out);
     print_where_it_went_off(out, replay);
     print_passwords_with_blanks(out, replay.scan);

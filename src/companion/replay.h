@@ -19,6 +19,7 @@ enum class Verdict : std::uint8_t {
     unknown_word, // the value is no word of the field's list
     too_long,     // the value does not fit the field
     leftover,     // taken, but the file ended after the key: the value is the previous entry's
+    misread,      // a number field's value is no number from 0 to 255: the player stores another
 };
 
 struct ReplayedPosition {
@@ -39,7 +40,8 @@ struct VerdictCounts {
     int ignored = 0; // key_mismatch, left_out, unknown_word
     int refused = 0; // too_long
     int leftover = 0;
-    int problems() const { return ignored + refused + leftover; }
+    int misread = 0;
+    int problems() const { return ignored + refused + leftover + misread; }
 };
 
 // The key export writes for an entry it leaves out: it matches no position.

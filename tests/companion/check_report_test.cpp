@@ -89,6 +89,14 @@ const std::array broken_files = {
                1, {"19 [NTP_Server]               refused   the value is longer than 63 characters"}},
     BrokenFile{"entries_after_the_last", [] { return full_text() + "[Volume] 11 max\n"; }, 0,
                {"note: the file goes on after position 59; the player never reads the rest\n"}},
+    BrokenFile{"log_del_as_a_word", [] { return text_with_value("[Log_Del]", "seven"); }, 1,
+               {"54 [Log_Del]                  misread   \"seven\" is no number from 0 to 255; the player stores 0 "
+                "instead (was 30)\n",
+                "summary: 0 applied, 56 unchanged, 0 ignored, 0 refused, 1 misread;",
+                "verdict: the player would not take 1 of the 57 entries of this file"}},
+    BrokenFile{"log_del_above_255", [] { return text_with_value("[Log_Del]", "263"); }, 1,
+               {"54 [Log_Del]                  misread   \"263\" is no number from 0 to 255; the player stores 7 "
+                "instead (was 30)\n"}},
     BrokenFile{"password_of_three_words", [] { return text_with_value("[WiFi_Encryption]", "my secret phrase"); }, 1,
                {" 9 [WiFi_Encryption]          applied   (hidden) -> (hidden)\n"
                 "   -> this password has 3 words; the player takes only the first, since a value in this file cannot "
@@ -199,6 +207,68 @@ TEST_P(PasswordWithBlanks, is_named_by_its_number_of_words_and_never_shown)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, PasswordWithBlanks, testing::ValuesIn(password_lines),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// [Log_Del] takes a number from 0 to 255; anything else the player turns
+// into a number of its own, which check names and apply stores.
+struct LogDelValue {
+    const char* name;
+    const char* value;
+    int stored;
+    bool as_written;
+};
+
+void PrintTo(const LogDelValue& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+constexpr std::array log_del_values = {
+    LogDelValue{"zero", "0", 0, true},
+    LogDelValue{"the_largest", "255", 255, true},
+    LogDelValue{"leading_zeros", "007", 7, true},
+    LogDelValue{"one_above_the_largest", "256", 0, false},
+    LogDelValue{"far_above", "4294967303", 7, false},
+    LogDelValue{"negative", "-1", 255, false},
+    LogDelValue{"digits_then_a_word", "7days", 7, false},
+    LogDelValue{"a_word", "seven", 0, false},
+    LogDelValue{"a_sign_alone", "+", 0, false},
+};
+
+class LogDel : public testing::TestWithParam<LogDelValue> {};
+
+TEST_P(LogDel, outside_0_to_255_is_reported_with_what_the_player_stores)
+{
+    ScratchFolder folder;
+    PlayerSettings settings = full_record();
+    write_code(settings, Field::Log_Del, 99);
+    const std::string record = folder.path("player.settings");
+    write_whole_file(record, record_file(settings));
+    write_whole_file(folder.path("settings.txt"), text_with_value("[Log_Del]", GetParam().value));
+
+    const ToolRun checked = run_tool(folder, {"check", folder.path("settings.txt"), "--record", record});
+    const std::string stored = std::to_string(GetParam().stored);
+    if (GetParam().as_written) {
+        EXPECT_EQ(checked.status, 0) << checked.out;
+        EXPECT_NE(checked.out.find(report_line("[Log_Del]", "applied") + "99 -> " + stored + "\n"), std::string::npos)
+            << checked.out;
+    } else {
+        EXPECT_EQ(checked.status, 1) << checked.out;
+        EXPECT_NE(checked.out.find(report_line("[Log_Del]", "misread") + "\"" + GetParam().value +
+                                   "\" is no number from 0 to 255; the player stores " + stored + " instead (was 99)\n"),
+                  std::string::npos)
+            << checked.out;
+    }
+
+    // The player stores that number only along with another change.
+    write_text(settings, Field::DeviceName, "Elsewhere");
+    write_whole_file(record, record_file(settings));
+    EXPECT_EQ(run_tool(folder, {"apply", folder.path("settings.txt"), record}).status, GetParam().as_written ? 0 : 1);
+    EXPECT_EQ(static_cast<std::uint8_t>(read_whole_file(record).at(field_spec(Field::Log_Del).offset)),
+              GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LogDel, testing::ValuesIn(log_del_values),
                          [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
