@@ -1,0 +1,57 @@
+// Makes the one-file settings editor: the page's template with its style,
+// the compiled settings code (script and WebAssembly) and its own script
+// inlined, and a Content-Security-Policy that allows exactly those inline
+// parts, by their hashes, and no connection of any kind.
+import { createHash } from 'node:crypto';
+import { readFileSync, writeFileSync } from 'node:fs';
+
+function options(argv) {
+    const named = {};
+    for (let i = 2; i < argv.length; i += 2)
+        named[argv[i].replace(/^--/, '')] = argv[i + 1];
+    for (const name of ['template', 'style', 'script', 'core', 'wasm', 'output'])
+        if (!named[name])
+            throw new Error(`inline_page: --${name} is missing`);
+    return named;
+}
+
+function hash(text) {
+    return `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
+}
+
+// A closing tag inside inlined text would end its element early.
+function inlinable(text, tag, from) {
+    if (text.toLowerCase().includes(`</${tag}`))
+        throw new Error(`inline_page: ${from} holds </${tag}`);
+    return text;
+}
+
+const named = options(process.argv);
+const style = inlinable(readFileSync(named.style, 'utf8'), 'style', named.style);
+const core = inlinable(readFileSync(named.core, 'utf8'), 'script', named.core);
+const script = inlinable(readFileSync(named.script, 'utf8'), 'script', named.script);
+const wasm = readFileSync(named.wasm).toString('base64');
+
+const policy = [
+    "default-src 'none'",
+    `script-src ${hash(core)} ${hash(script)} 'wasm-unsafe-eval'`,
+    `style-src ${hash(style)}`,
+    "connect-src 'none'",
+    "img-src 'none'",
+    "font-src 'none'",
+    "media-src 'none'",
+    "object-src 'none'",
+    "frame-src 'none'",
+    "worker-src 'none'",
+    "manifest-src 'none'",
+    "form-action 'none'",
+    "base-uri 'none'",
+].join('; ');
+
+const parts = { policy, style, core, script, wasm };
+const page = readFileSync(named.template, 'utf8').replace(/\{\{(\w+)\}\}/g, (whole, name) => {
+    if (!(name in parts))
+        throw new Error(`inline_page: the template names an unknown part ${whole}`);
+    return parts[name];
+});
+writeFileSync(named.output, page);

@@ -1,0 +1,550 @@
+// The settings editor's script: it reads files, passes their bytes to the
+// settings code, renders what comes back and offers the files it makes.
+// Every rule is the settings code's; nothing is kept once the page closes.
+'use strict';
+
+(function () {
+    // How a technician thinks of the settings; the keys are the file's.
+    const groups = [
+        ['Network', [['[NETWORK]', 'Network connection'], ['[DHCP]', 'Address from DHCP'],
+            ['[IPAddress]', 'IP address'], ['[Mask]', 'Network mask'], ['[Gateway]', 'Gateway'],
+            ['[DNS]', 'Name server']]],
+        ['Wireless', [['[WiFi_SSID]', 'Network name (SSID)'], ['[Encryption_Mode]', 'Encryption'],
+            ['[WiFi_Encryption]', 'WiFi key']]],
+        ['Servers', [['[FTP_Server]', 'FTP server'], ['[FTP_Server_Port]', 'FTP port'],
+            ['[FTP_Server_ID]', 'FTP user'], ['[FTP_Server_PW]', 'FTP password'],
+            ['[HTTP_Server]', 'HTTP server'], ['[HTTP_Server_Port]', 'HTTP port'],
+            ['[HTTP_Server_ID]', 'HTTP user'], ['[HTTP_Server_PW]', 'HTTP password'],
+            ['[NTP]', 'Time from NTP'], ['[NTP_Server]', 'NTP server'],
+            ['[TimeZone_Hr]', 'Time zone, hours'], ['[TimeZone_Min]', 'Time zone, minutes']]],
+        ['Downloads', [['[AutoDownload]', 'Scheduled download'], ['[AutoDownload_Time]', 'Download time'],
+            ['[AutoDownload_FTP_IP]', 'Download server'], ['[AutoDownload_FTP_Port]', 'Download server port'],
+            ['[AutoDownload_FTP_ID]', 'Download user'], ['[AutoDownload_FTP_PW]', 'Download password'],
+            ['[AutoDownload_FTP_Path]', 'Download folder']]],
+        ['Display and output', [['[TVStandard]', 'TV standard'], ['[AspectRatio]', 'Aspect ratio'],
+            ['[Output]', 'Video output'], ['[HDMI]', 'HDMI mode'], ['[VGA]', 'VGA resolution'],
+            ['[YPbPr]', 'Component (YPbPr) mode']]],
+        ['Playback', [['[AutoPlay]', 'Play at start'], ['[PlayButton]', 'Play button'],
+            ['[SlideShow_Time]', 'Slide show time'], ['[MultipleDisplay]', 'Screen layout'],
+            ['[PictureSlide]', 'Picture changes']]],
+        ['Scrolling text', [['[ScrollingTextSpeed]', 'Speed'], ['[ScrollingTextLanguage]', 'Language'],
+            ['[ScrollingTextColor]', 'Colour'], ['[ScrollingTextBackground]', 'Background']]],
+        ['Power and schedule', [['[AutoPower]', 'Scheduled power'], ['[PowerOnTime]', 'Power on at'],
+            ['[PowerOffTime]', 'Power off at']]],
+        ['Synchronisation and group', [['[SYNCControl]', 'Synchronised play'], ['[SYNCType]', 'Role'],
+            ['[Group]', 'Group']]],
+        ['Feeds', [['[Rss]', 'RSS feed'], ['[RssAddress]', 'Feed address']]],
+        ['Other', [['[DeviceName]', 'Device name'], ['[LockRemote]', 'Lock the remote control'],
+            ['[LockPassword]', 'Remote control password'], ['[LogCtrl]', 'Logging'],
+            ['[Log_Del]', 'Keep logs for (days)'], ['[RS232Control]', 'RS-232 port']]],
+    ];
+
+    const element = (id) => document.getElementById(id);
+    const encoder = new TextEncoder();
+    const state = {
+        core: null,
+        layout: null,
+        base: null,      // the record a settings file is applied to; null for a blank one
+        record: null,    // what the form shows and saves
+        refused: new Map(), // position -> message, for values the record did not take
+        problems: new Map(), // position -> message, for values no settings file can carry
+        summaryShown: false,
+        lastUrl: null,
+    };
+
+    // ---- The settings code: bytes in, results out.
+
+    function withBytes(bytes, use) {
+        const core = state.core;
+        const pointer = core._malloc(Math.max(bytes.length, 1));
+        core.HEAPU8.set(bytes, pointer);
+        try {
+            return use(pointer);
+        } finally {
+            core._free(pointer);
+        }
+    }
+
+    function takeJson(pointer) {
+        if (!pointer)
+            throw new Error('the settings code could not answer');
+        const text = state.core.UTF8ToString(pointer);
+        state.core._free(pointer);
+        return JSON.parse(text);
+    }
+
+    function withRecord(record, use) {
+        return withBytes(record, (pointer) => {
+            const result = use(pointer);
+            record.set(state.core.HEAPU8.subarray(pointer, pointer + record.length));
+            return result;
+        });
+    }
+
+    function checkText(text, record) {
+        return withBytes(text, (textPointer) => record
+            ? withBytes(record, (recordPointer) => takeJson(state.core._settings_check(textPointer, text.length, recordPointer)))
+            : takeJson(state.core._settings_check(textPointer, text.length, 0)));
+    }
+
+    function readValues(record) {
+        return withBytes(record, (pointer) => takeJson(state.core._settings_values(pointer)));
+    }
+
+    function setValue(record, position, value) {
+        const bytes = encoder.encode(value);
+        return withRecord(record, (recordPointer) => withBytes(bytes, (valuePointer) =>
+            takeJson(state.core._settings_set(recordPointer, position, valuePointer, bytes.length))));
+    }
+
+    function exportText(record, withoutPasswords) {
+        return withBytes(record, (recordPointer) => withBytes(new Uint8Array(4), (lengthPointer) => {
+            const pointer = state.core._settings_export(recordPointer, withoutPasswords ? 1 : 0, lengthPointer);
+            if (!pointer)
+                return null;
+            const length = state.core.HEAPU32[lengthPointer >> 2];
+            const bytes = state.core.HEAPU8.slice(pointer, pointer + length);
+            state.core._free(pointer);
+            return bytes;
+        }));
+    }
+
+    function applyText(text, record) {
+        const result = new Uint8Array(record);
+        withBytes(text, (textPointer) => withRecord(result, (recordPointer) =>
+            state.core._settings_apply(textPointer, text.length, recordPointer)));
+        return result;
+    }
+
+    function blankRecord() {
+        return new Uint8Array(state.layout.recordSize);
+    }
+
+    // ---- Opening files.
+
+    function looksLikeRecord(name, bytes) {
+        if (/\.txt$/i.test(name))
+            return false;
+        return bytes.includes(0);
+    }
+
+    function openRecord(name, bytes) {
+        const record = blankRecord();
+        record.set(bytes.subarray(0, record.length));
+        state.base = record;
+        state.record = new Uint8Array(record);
+        let note = `Opened the record ${name}.`;
+        if (bytes.length < record.length)
+            note += ` It holds ${bytes.length} of the ${record.length} bytes of a record; the rest reads as zero, as on the player.`;
+        element('opened').textContent = note + ' A settings file opened next is checked against it.';
+        element('report-section').hidden = true;
+        showForm();
+    }
+
+    function openText(name, bytes) {
+        state.text = bytes;
+        state.textName = name;
+        const report = checkText(bytes, state.base);
+        state.record = applyText(bytes, state.base || blankRecord());
+        element('opened').textContent = state.base
+            ? `Opened the settings file ${name}, checked against the record opened before.`
+            : `Opened the settings file ${name}, checked against a blank record (open a copy of the player's record first to see its old values).`;
+        showReport(name, report);
+        showForm();
+    }
+
+    async function openFile(file) {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        if (looksLikeRecord(file.name, bytes))
+            openRecord(file.name, bytes);
+        else
+            openText(file.name, bytes);
+    }
+
+    // ---- The report: what the player would do with the file.
+
+    function showReport(name, report) {
+        element('report-name').textContent = name;
+        const rows = element('report-rows');
+        rows.replaceChildren();
+        for (const position of report.positions) {
+            const row = document.createElement('tr');
+            row.className = `verdict-${position.verdict}`;
+            const cells = [String(position.position), position.key, position.label];
+            for (const text of cells) {
+                const cell = document.createElement('td');
+                cell.textContent = text;
+                row.append(cell);
+            }
+            const detail = document.createElement('td');
+            const sentence = document.createElement('span');
+            sentence.className = 'detail';
+            sentence.textContent = position.detail;
+            detail.append(sentence);
+            if (position.explanation) {
+                const explanation = document.createElement('p');
+                explanation.className = 'explanation';
+                explanation.textContent = position.explanation;
+                detail.append(explanation);
+            }
+            row.append(detail);
+            rows.append(row);
+        }
+        const summary = element('report-summary');
+        summary.replaceChildren();
+        let verdict = '';
+        for (const line of report.summary) {
+            if (line.startsWith('verdict: ')) {
+                verdict = line.slice('verdict: '.length);
+                continue;
+            }
+            const item = document.createElement('li');
+            item.textContent = line;
+            summary.append(item);
+        }
+        const verdictLine = element('report-verdict');
+        verdictLine.textContent = verdict.charAt(0).toUpperCase() + verdict.slice(1) + '.';
+        verdictLine.classList.toggle('has-problems', report.problems > 0);
+        element('report-section').hidden = false;
+    }
+
+    // ---- The form.
+
+    function fieldId(position) {
+        return `field-${position}`;
+    }
+
+    function addChoice(entry, container, describedBy) {
+        const select = document.createElement('select');
+        const none = document.createElement('option');
+        none.value = '';
+        none.textContent = 'Choose a word';
+        select.append(none);
+        for (const word of entry.words) {
+            const option = document.createElement('option');
+            option.value = word;
+            option.textContent = word;
+            select.append(option);
+        }
+        container.append(select);
+        return select;
+    }
+
+    function addPasswordToggle(input, container) {
+        const toggle = document.createElement('button');
+        toggle.type = 'button';
+        toggle.className = 'toggle';
+        toggle.textContent = 'Show';
+        toggle.setAttribute('aria-pressed', 'false');
+        toggle.setAttribute('aria-label', `Show ${input.dataset.label}`);
+        toggle.addEventListener('click', () => {
+            const shown = input.type === 'password';
+            input.type = shown ? 'text' : 'password';
+            toggle.textContent = shown ? 'Hide' : 'Show';
+            toggle.setAttribute('aria-pressed', String(shown));
+        });
+        container.append(toggle);
+    }
+
+    function addInput(entry, container) {
+        const input = document.createElement('input');
+        input.spellcheck = false;
+        input.autocomplete = 'off';
+        if (entry.kind === 'number') {
+            input.type = 'number';
+            input.min = '0';
+            input.max = '255';
+            input.step = '1';
+            input.inputMode = 'numeric';
+        } else {
+            input.type = entry.secret ? 'password' : 'text';
+            input.maxLength = entry.most;
+        }
+        container.append(input);
+        return input;
+    }
+
+    function hintFor(entry) {
+        if (entry.kind === 'choice')
+            return `One of: ${entry.words.join(', ')}`;
+        if (entry.kind === 'number')
+            return 'A whole number from 0 to 255';
+        return `At most ${entry.most} characters, no blanks`;
+    }
+
+    function buildField(entry, label) {
+        const wrapper = document.createElement('div');
+        wrapper.className = 'field';
+        wrapper.id = `group-${entry.position}`;
+        const id = fieldId(entry.position);
+        const labelElement = document.createElement('label');
+        labelElement.htmlFor = id;
+        labelElement.append(`${label} `);
+        const key = document.createElement('code');
+        key.textContent = entry.key;
+        labelElement.append(key);
+        const hint = document.createElement('p');
+        hint.className = 'hint';
+        hint.id = `hint-${entry.position}`;
+        hint.textContent = hintFor(entry);
+        const error = document.createElement('p');
+        error.className = 'error-message';
+        error.id = `error-${entry.position}`;
+        error.hidden = true;
+        const row = document.createElement('div');
+        row.className = 'control';
+        wrapper.append(labelElement, hint, error, row);
+        const control = entry.kind === 'choice' ? addChoice(entry, row) : addInput(entry, row);
+        control.id = id;
+        control.name = entry.key;
+        control.dataset.position = String(entry.position);
+        control.dataset.label = label;
+        control.setAttribute('aria-describedby', hint.id);
+        if (entry.secret)
+            addPasswordToggle(control, row);
+        control.addEventListener(entry.kind === 'choice' ? 'change' : 'input', () => editField(control));
+        return wrapper;
+    }
+
+    function buildForm() {
+        const byKey = new Map(state.layout.entries.filter((entry) => entry.kind !== 'skipped').map((entry) => [entry.key, entry]));
+        const container = element('groups');
+        for (const [title, fields] of groups) {
+            const fieldset = document.createElement('fieldset');
+            const legend = document.createElement('legend');
+            legend.textContent = title;
+            fieldset.append(legend);
+            for (const [key, label] of fields) {
+                fieldset.append(buildField(byKey.get(key), label));
+                byKey.delete(key);
+            }
+            container.append(fieldset);
+        }
+        if (byKey.size !== 0)
+            throw new Error(`settings without a group: ${[...byKey.keys()].join(' ')}`);
+    }
+
+    function showForm() {
+        state.refused.clear();
+        for (const value of readValues(state.record)) {
+            const control = element(fieldId(value.position));
+            control.value = value.value;
+        }
+        refreshProblems();
+        hideSummary();
+        element('save-status').textContent = '';
+        element('settings').hidden = false;
+    }
+
+    function refreshProblems() {
+        state.problems.clear();
+        for (const value of readValues(state.record))
+            if (value.problem)
+                state.problems.set(value.position, value.problem);
+        for (const entry of state.layout.entries)
+            if (entry.kind !== 'skipped')
+                showFieldError(entry.position);
+        if (state.summaryShown)
+            showSummary();
+    }
+
+    function currentError(position) {
+        return state.refused.get(position) || state.problems.get(position) || '';
+    }
+
+    function showFieldError(position) {
+        const message = currentError(position);
+        const error = element(`error-${position}`);
+        const control = element(fieldId(position));
+        const wrapper = element(`group-${position}`);
+        error.hidden = !message;
+        error.textContent = message ? `Error: ${message}` : '';
+        wrapper.classList.toggle('has-error', Boolean(message));
+        control.setAttribute('aria-invalid', String(Boolean(message)));
+        control.setAttribute('aria-describedby', message ? `hint-${position} error-${position}` : `hint-${position}`);
+    }
+
+    function editField(control) {
+        const position = Number(control.dataset.position);
+        const result = setValue(state.record, position, control.value);
+        if (result.outcome === 'refused')
+            state.refused.set(position, result.problem);
+        else
+            state.refused.delete(position);
+        element('save-status').textContent = '';
+        refreshProblems();
+    }
+
+    // ---- The error summary.
+
+    function allErrors() {
+        const errors = [];
+        for (const entry of state.layout.entries) {
+            if (entry.kind === 'skipped')
+                continue;
+            const message = currentError(entry.position);
+            if (message)
+                errors.push([entry.position, message]);
+        }
+        return errors;
+    }
+
+    function showSummary() {
+        const errors = allErrors();
+        if (errors.length === 0) {
+            hideSummary();
+            return;
+        }
+        const list = element('error-list');
+        list.replaceChildren();
+        for (const [position, message] of errors) {
+            const item = document.createElement('li');
+            const link = document.createElement('a');
+            link.href = `#${fieldId(position)}`;
+            link.textContent = message;
+            link.addEventListener('click', (event) => {
+                event.preventDefault();
+                const control = element(fieldId(position));
+                element(`group-${position}`).scrollIntoView();
+                control.focus();
+            });
+            item.append(link);
+            list.append(item);
+        }
+        element('error-summary').hidden = false;
+        state.summaryShown = true;
+        if (!document.title.startsWith('Error: '))
+            document.title = `Error: ${document.title}`;
+    }
+
+    function hideSummary() {
+        element('error-summary').hidden = true;
+        state.summaryShown = false;
+        document.title = document.title.replace(/^Error: /, '');
+    }
+
+    // ---- Saving.
+
+    function offer(bytes, name, type) {
+        if (state.lastUrl)
+            URL.revokeObjectURL(state.lastUrl);
+        state.lastUrl = URL.createObjectURL(new Blob([bytes], { type }));
+        const link = document.createElement('a');
+        link.href = state.lastUrl;
+        link.download = name;
+        link.hidden = true;
+        document.body.append(link);
+        link.click();
+        link.remove();
+    }
+
+    function refuseWithErrors() {
+        if (allErrors().length === 0)
+            return false;
+        showSummary();
+        element('save-status').textContent = '';
+        element('error-summary').focus();
+        return true;
+    }
+
+    function sameBytes(a, b) {
+        return a.length === b.length && a.every((byte, i) => byte === b[i]);
+    }
+
+    // The saved file is opened again and checked as the player would read
+    // it on the record it goes to, before the page says it is saved.
+    function checkedSettingsFile(withoutPasswords) {
+        const text = exportText(state.record, withoutPasswords);
+        if (!text)
+            return { text: null, problem: 'The settings code could not write this record as a settings file.' };
+        const base = state.base || blankRecord();
+        const report = checkText(text, base);
+        const expected = report.positions.every((position) => ['applied', 'unchanged', 'dropped'].includes(position.verdict) ||
+            (withoutPasswords && position.verdict === 'left_out'));
+        const applied = applyText(text, base);
+        if (!expected || (!withoutPasswords && !sameBytes(applied, state.record)))
+            return { text: null, problem: 'The file written does not check as expected; it was not saved.' };
+        return { text, report };
+    }
+
+    function save(withoutPasswords) {
+        if (refuseWithErrors())
+            return;
+        hideSummary();
+        const { text, problem } = checkedSettingsFile(withoutPasswords);
+        if (!text) {
+            element('save-status').textContent = problem;
+            return;
+        }
+        offer(text, 'QuillonSetting.txt', 'text/plain');
+        element('save-status').textContent = withoutPasswords
+            ? 'Saved QuillonSetting.txt without passwords, and checked: the player takes every entry but the five password entries, which it ignores, keeping the WiFi key and passwords it has.'
+            : 'Saved QuillonSetting.txt, and checked: the player would take every entry of this file.';
+    }
+
+    function saveRecord() {
+        if (refuseWithErrors())
+            return;
+        hideSummary();
+        const { text, problem } = checkedSettingsFile(false);
+        if (!text) {
+            element('save-status').textContent = problem;
+            return;
+        }
+        offer(applyText(text, state.base || blankRecord()), 'player.settings', 'application/octet-stream');
+        element('save-status').textContent = 'Saved player.settings: the record with the settings file applied.';
+    }
+
+    // ---- Start.
+
+    function wire() {
+        element('open-file').addEventListener('change', (event) => {
+            const file = event.target.files[0];
+            if (file)
+                openFile(file).catch(showFailure);
+            event.target.value = '';
+        });
+        element('empty-record').addEventListener('click', () => {
+            state.base = null;
+            state.record = blankRecord();
+            element('opened').textContent = 'Started from an empty record: every setting needs a value before the file can be saved.';
+            element('report-section').hidden = true;
+            showForm();
+        });
+        const zone = element('drop-zone');
+        zone.addEventListener('dragover', (event) => {
+            event.preventDefault();
+            zone.classList.add('dragging');
+        });
+        zone.addEventListener('dragleave', () => zone.classList.remove('dragging'));
+        zone.addEventListener('drop', (event) => {
+            event.preventDefault();
+            zone.classList.remove('dragging');
+            const file = event.dataTransfer.files[0];
+            if (file)
+                openFile(file).catch(showFailure);
+        });
+        element('settings').addEventListener('submit', (event) => {
+            event.preventDefault();
+            save(false);
+        });
+        element('save-shared').addEventListener('click', () => save(true));
+        element('save-record').addEventListener('click', saveRecord);
+    }
+
+    function showFailure(error) {
+        element('opened').textContent = `The page could not do that: ${error.message}`;
+    }
+
+    async function start() {
+        const encoded = element('settings-core-wasm').textContent.trim();
+        const binary = Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0));
+        state.core = await createSettingsCore({ wasmBinary: binary });
+        state.layout = takeJson(state.core._settings_entries());
+        buildForm();
+        wire();
+        document.body.dataset.ready = 'true';
+    }
+
+    start().catch(showFailure);
+})();

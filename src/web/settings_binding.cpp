@@ -1,0 +1,144 @@
+// The page's way into the settings code: bytes in, results out. The page
+// keeps the record and the text it works on; every rule (what the player
+// does with a file, what a settings file can carry, how it is written) is
+// the settings and companion code's own, reached from here.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "settings/import_entries.h"
+#include "settings/record_fields.h"
+#include "settings/text_import.h"
+#include "web/json_output.h"
+#include "web/settings_core_calls.h"
+
+namespace {
+
+const char* kind_name(EntryKind kind)
+{
+    switch (kind) {
+    case EntryKind::choice:
+        return "choice";
+    case EntryKind::text:
+        return "text";
+    case EntryKind::number:
+        return "number";
+    case EntryKind::skipped:
+        break;
+    }
+    return "skipped";
+}
+
+void write_entry_description(std::FILE* out, std::size_t position)
+{
+    const EntryRule& rule = import_entries[position];
+    json_member(out, "position", static_cast<long>(position + 1), true);
+    json_member(out, "key", rule.key);
+    json_member(out, "kind", std::string_view(kind_name(rule.kind)));
+    if (rule.kind == EntryKind::skipped)
+        return;
+    json_member(out, "name", field_spec(rule.field).name);
+    json_member(out, "secret", is_secret_key(rule.key));
+    json_member(out, "most", static_cast<long>(longest_text_value(rule.field)));
+    json_name(out, "words");
+    std::fputc('[', out);
+    const char* before = "";
+    for (const CodeWord& entry : field_spec(rule.field).codes) {
+        std::fputs(before, out);
+        json_string(out, entry.word);
+        before = ",";
+    }
+    std::fputc(']', out);
+}
+
+PlayerSettings record_from(const std::uint8_t* record)
+{
+    PlayerSettings settings;
+    if (record != nullptr)
+        std::memcpy(settings.bytes.data(), record, settings.bytes.size());
+    return settings;
+}
+
+} // namespace
+
+extern "C" {
+
+// The record's size and the 59 positions of a settings file: key, field,
+// kind, words and limits.
+EMSCRIPTEN_KEEPALIVE char* settings_entries()
+{
+    MemoryText memory;
+    if (!open_memory_text(memory))
+        return nullptr;
+    std::fputc('{', memory.out);
+    json_member(memory.out, "recordSize", static_cast<long>(SETTINGS_RECORD_SIZE), true);
+    json_name(memory.out, "entries");
+    std::fputc('[', memory.out);
+    for (std::size_t position = 0; position < import_entry_count; ++position) {
+        std::fputs(position == 0 ? "{" : ",{", memory.out);
+        write_entry_description(memory.out, position);
+        std::fputc('}', memory.out);
+    }
+    std::fputs("]}", memory.out);
+    return close_memory_text(memory);
+}
+
+// What the player would do with a settings file on this record (a blank
+// one when `record` is null), position by position, in check's words.
+EMSCRIPTEN_KEEPALIVE char* settings_check(const std::uint8_t* text, std::size_t length, const std::uint8_t* record)
+{
+    MemoryText memory;
+    if (!open_memory_text(memory))
+        return nullptr;
+    const PlayerSettings settings = record_from(record);
+    write_check_report(memory.out, {text, length}, record != nullptr ? &settings : nullptr);
+    return close_memory_text(memory);
+}
+
+// Each setting's value as the editor shows it, and what keeps a settings
+// file from carrying it.
+EMSCRIPTEN_KEEPALIVE char* settings_values(const std::uint8_t* record)
+{
+    MemoryText memory;
+    if (!open_memory_text(memory))
+        return nullptr;
+    write_values(memory.out, record_from(record));
+    return close_memory_text(memory);
+}
+
+// Sets the entry at `position` (1-based) as the player would take it from
+// a file; the record changes only when the value was taken.
+EMSCRIPTEN_KEEPALIVE char* settings_set(std::uint8_t* record, int position, const char* value, std::size_t length)
+{
+    MemoryText memory;
+    if (!open_memory_text(memory) || position < 1 || position > static_cast<int>(import_entry_count))
+        return nullptr;
+    PlayerSettings settings = record_from(record);
+    write_set_result(memory.out, settings, static_cast<std::size_t>(position - 1), {value, length});
+    std::memcpy(record, settings.bytes.data(), settings.bytes.size());
+    return close_memory_text(memory);
+}
+
+// The complete settings file for the record, as export writes it, or with
+// the passwords left out; null when the record holds a value no file can
+// carry. `length` receives the file's size.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* settings_export(const std::uint8_t* record, int without_passwords,
+                                                  std::size_t* length)
+{
+    return export_text(record_from(record), without_passwords != 0, *length);
+}
+
+// Applies a settings file to the record as the player does; 1 when the
+// record changed.
+EMSCRIPTEN_KEEPALIVE int settings_apply(const std::uint8_t* text, std::size_t length, std::uint8_t* record)
+{
+    PlayerSettings settings = record_from(record);
+    const bool changed = apply_text(settings, {text, length});
+    std::memcpy(record, settings.bytes.data(), settings.bytes.size());
+    return changed ? 1 : 0;
+}
+
+} // extern "C"

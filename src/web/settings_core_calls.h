@@ -1,0 +1,31 @@
+// What the page asks of the settings code, each answer written as JSON or
+// returned as bytes. The rules themselves live in the settings and companion
+// code; here they are only called and their results put in the page's terms.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+#include "settings/record_layout.h"
+
+// The longest value of a text field a settings file can carry.
+std::size_t longest_text_value(Field field);
+
+// {"positions":[{position,key,verdict,label,detail,explanation}],
+//  "summary":[lines],"problems":n}; `record` null for a blank record.
+void write_check_report(std::FILE* out, std::span<const std::uint8_t> text, const PlayerSettings* record);
+
+// [{position,value,problem}] for the 57 settings.
+void write_values(std::FILE* out, const PlayerSettings& settings);
+
+// {"outcome":"applied|unchanged|refused","problem":...}
+void write_set_result(std::FILE* out, PlayerSettings& settings, std::size_t position, std::string_view value);
+
+// The settings file's bytes (malloc'd), or null when a value cannot be
+// carried.
+std::uint8_t* export_text(const PlayerSettings& settings, bool without_passwords, std::size_t& length);
+
+bool apply_text(PlayerSettings& settings, std::span<const std::uint8_t> text);
