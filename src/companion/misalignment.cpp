@@ -177,6 +177,28 @@ void describe_lost_entry(std::FILE* out, const TokenScan& scan, std::size_t posi
     print_key(out, import_entries[position].key);
 }
 
+// Two neighbouring entries, each holding the other's key where its own is
+// expected, with the entries after them in place (a repeated entry before
+// its neighbour looks the same for those two positions, but shifts the rest).
+bool is_swapped_pair(const TokenScan& scan, std::size_t position)
+{
+    const std::size_t next = position + 1;
+    if (next >= import_entry_count || is_placeholder(position) || is_placeholder(next))
+        return false;
+    const bool rest_in_place = next + 1 >= import_entry_count || alignment_score(scan, next + 1, 0) > 0;
+    return rest_in_place && token_is(scan, static_cast<long>(3 * position), import_entries[next].key) &&
+           token_is(scan, static_cast<long>(3 * next), import_entries[position].key);
+}
+
+void describe_swap(std::FILE* out, std::size_t position)
+{
+    print_key(out, import_entries[position + 1].key);
+    std::fputs(" and ", out);
+    print_key(out, import_entries[position].key);
+    std::fprintf(out, " are in each other's place (positions %zu and %zu): the player ignores both; swap them back",
+                 position + 1, position + 2);
+}
+
 } // namespace
 
 void describe_misalignment(std::FILE* out, const TokenScan& scan, std::size_t position)
@@ -187,6 +209,10 @@ void describe_misalignment(std::FILE* out, const TokenScan& scan, std::size_t po
                      position + 1, scan.count, 3 * import_entry_count);
         print_entry(out, position);
         std::fputs(" on are missing", out);
+        return;
+    }
+    if (is_swapped_pair(scan, position)) {
+        describe_swap(out, position);
         return;
     }
     int score = 0;

@@ -89,6 +89,23 @@ const std::array broken_files = {
                1, {"19 [NTP_Server]               refused   the value is longer than 63 characters"}},
     BrokenFile{"entries_after_the_last", [] { return full_text() + "[Volume] 11 max\n"; }, 0,
                {"note: the file goes on after position 59; the player never reads the rest\n"}},
+    BrokenFile{"neighbouring_entries_swapped", [] { return text_with_entries_swapped("[TVStandard]"); }, 1,
+               {"31 [TVStandard]               ignored   found \"[AspectRatio]\" instead of this key\n"
+                "   -> [AspectRatio] and [TVStandard] are in each other's place (positions 31 and 32): the player "
+                "ignores both; swap them back\n"
+                "32 [AspectRatio]              ignored   found \"[TVStandard]\" instead of this key\n"
+                "33 [AutoPlay]                 unchanged",
+                "summary: 0 applied, 55 unchanged, 2 ignored",
+                "off at position 31: [AspectRatio] and [TVStandard] are in each other's place"}},
+    BrokenFile{"first_two_entries_swapped", [] { return text_with_entries_swapped("[NETWORK]"); }, 1,
+               {"   -> [DHCP] and [NETWORK] are in each other's place (positions 1 and 2)"}},
+    BrokenFile{"last_two_entries_swapped", [] { return text_with_entries_swapped("[Rss]"); }, 1,
+               {"   -> [RssAddress] and [Rss] are in each other's place (positions 58 and 59)"}},
+    BrokenFile{"password_entry_swapped_with_its_neighbour", [] { return text_with_entries_swapped("[LockRemote]"); },
+               1,
+               {"29 [LockRemote]               ignored   found \"[LockPassword]\" instead of this key\n"
+                "   -> [LockPassword] and [LockRemote] are in each other's place (positions 29 and 30)",
+                "30 [LockPassword]             ignored   found \"[LockRemote]\" instead of this key\n"}},
     BrokenFile{"log_del_as_a_word", [] { return text_with_value("[Log_Del]", "seven"); }, 1,
                {"54 [Log_Del]                  misread   \"seven\" is no number from 0 to 255; the player stores 0 "
                 "instead (was 30)\n",

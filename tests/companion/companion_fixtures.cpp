@@ -65,6 +65,14 @@ std::string text_with_entry_before(const std::string& key, const TextEntry& extr
     return settings_text(entries);
 }
 
+std::string text_with_entries_swapped(const std::string& key)
+{
+    std::vector<TextEntry> entries = full_entries();
+    const std::size_t at = position_of(key) - 1;
+    std::swap(entries.at(at), entries.at(at + 1));
+    return settings_text(entries);
+}
+
 std::string text_of_first(std::size_t count)
 {
     std::vector<TextEntry> entries = full_entries();

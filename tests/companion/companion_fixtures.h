@@ -19,6 +19,8 @@ std::string text_without_remark(const std::string& key);
 
 std::string text_with_key(const std::string& key, const std::string& new_key);
 std::string text_with_entry_before(const std::string& key, const TextEntry& extra);
+// The entry with this key and the one after it, each in the other's place.
+std::string text_with_entries_swapped(const std::string& key);
 // The first `count` entries only.
 std::string text_of_first(std::size_t count);
 

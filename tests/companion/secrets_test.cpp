@@ -92,6 +92,7 @@ const std::array secret_files = {
                    entries[28].remark.clear();
                    return settings_text(entries);
                }},
+    SecretFile{"password_entry_swapped_with_its_neighbour", [] { return text_with_entries_swapped("[LockRemote]"); }},
     SecretFile{"file_ends_on_a_password_of_several_words",
                [] {
                    return text_of_first(26) + "[AutoDownload_FTP_PW] download-secret-4 more-download-secret-4 "
