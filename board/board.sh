@@ -1,0 +1,349 @@
+# shellcheck shell=bash
+# The emulated board's library, sourced by tools/run-board and the board
+# suite: fetching the target's Debian packages, building the program and the
+# boot image, laying out a run's disks, booting, stopping and reading the
+# disks back. Every function takes its folders as arguments; nothing is kept
+# between calls but files.
+#
+# A run folder holds the disks and what the run left:
+#   initrd          the image, then this run's own files (/board)
+#   home.img        /home, ext4, holding player.settings
+#   stick.img       /mnt, FAT, holding the settings text file
+#   state.img       the guest's state, a tar archive written at the end
+#   initial/        the device folder's files before the run
+#   boot-N/         per boot: serial.log, console.txt, qmp.log, end.txt,
+#                   guest/ (the state disk unpacked), disks/ (read back)
+
+board_project=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+board_files=$board_project/board
+
+# The board: a MIPS Malta with a 4Kc kernel, two PCnet cards and IDE disks.
+board_kernel_meta_package=linux-image-4kc-malta
+board_wired_mac=52:54:00:00:00:01
+board_wireless_mac=52:54:00:00:00:02
+board_wired_net=198.51.100
+board_wireless_net=203.0.113
+# Modules the board needs; their own dependencies are loaded first.
+board_modules=(pcnet32 ata_piix ext4 crc32c_generic vfat nls_cp437 nls_ascii nls_utf8)
+# Writes of the guest reach the image file before the guest is told they are
+# done, so whatever ends the emulator, the images hold every completed write.
+: "${BOARD_DISK_CACHE:=writethrough}"
+
+# When this machine lacks something the board needs, the caller's
+# board_cannot_run says so (and decides the exit status).
+board_need_tools() {
+    local tool missing=()
+    for tool in qemu-system-mipsel qemu-mipsel mke2fs debugfs mkfs.vfat mcopy mdir cpio gzip \
+        dpkg-deb apt-get apt-cache mipsel-linux-gnu-g++ mipsel-linux-gnu-readelf strings tar cmake; do
+        command -v "$tool" >/dev/null || missing+=("$tool")
+    done
+    [ ${#missing[@]} -eq 0 ] ||
+        board_cannot_run "missing ${missing[*]} (tools/install-packages installs them)"
+    dpkg --print-foreign-architectures | grep -qx mipsel ||
+        board_cannot_run "the mipsel architecture is not enabled for downloads (tools/install-packages enables it)"
+}
+
+# The kernel and busybox, downloaded from the Debian archive and unpacked
+# into WORK/packages/root; nothing is installed on this machine.
+board_fetch_packages() { # WORK
+    local packages=$1/packages kernel_package
+    [ -f "$packages/unpacked" ] && return 0
+    rm -rf "$packages"
+    mkdir -p "$packages/root"
+    kernel_package=$(apt-cache depends "$board_kernel_meta_package:mipsel" 2>/dev/null |
+        awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
+    [ -n "$kernel_package" ] ||
+        board_cannot_run "apt knows no $board_kernel_meta_package:mipsel (run apt-get update)"
+    (cd "$packages" && apt-get download -q "$kernel_package" busybox-static:mipsel) >"$packages/download.log" 2>&1 ||
+        board_cannot_run "apt-get download failed: $(tail -1 "$packages/download.log")"
+    local deb
+    for deb in "$packages"/*.deb; do
+        dpkg-deb -x "$deb" "$packages/root"
+    done
+    ls "$packages"/*.deb | xargs -n1 basename >"$packages/unpacked"
+}
+
+board_kernel() { ls "$1"/packages/root/boot/vmlinuz-* 2>/dev/null | head -1; }
+
+# The shipped program, cross-built with the release settings, its event
+# script where this busybox's udhcpc looks for it.
+board_build_program() { # WORK
+    local build=$1/cross-mipsel busybox=$1/packages/root/bin/busybox script
+    script=$(grep -aom1 '/[[:alnum:]/._-]*/default\.script' "$busybox") ||
+        { echo "board: cannot tell where busybox's udhcpc looks for its event script" >&2; return 1; }
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        cmake --preset cross-mipsel -S "$board_project" -B "$build" -DBOOT_SETUP_TESTS=OFF \
+            -DBOOT_SETUP_UDHCPC_SCRIPT_PATH="$script" >"$1/cross-build.log" 2>&1 ||
+            { cat "$1/cross-build.log" >&2; return 1; }
+    fi
+    cmake --build "$build" -j2 --target boot_setup >>"$1/cross-build.log" 2>&1 || { cat "$1/cross-build.log" >&2; return 1; }
+}
+
+# MODULE.ko paths relative to the modules folder, each after the modules it
+# depends on (read from the module's own "depends=" field).
+board_module_order() { # MODULES_DIR MODULE...
+    local modules=$1 seen=' '
+    shift
+    add_module() {
+        local name=$1 path dependency
+        [[ $seen == *" $name "* ]] && return 0
+        seen+="$name "
+        path=$(cd "$modules" && find kernel -name "$name.ko" -o -name "${name//_/-}.ko" | head -1)
+        [ -n "$path" ] || { echo "board: no module $name" >&2; return 1; }
+        for dependency in $(strings -a "$modules/$path" | sed -n 's/^depends=//p' | tr ',' ' '); do
+            add_module "$dependency" || return 1
+        done
+        echo "$path"
+    }
+    local module
+    for module in "$@"; do
+        add_module "$module" || return 1
+    done
+}
+
+# Shared libraries a target ELF file needs, by name.
+board_needed_libraries() { mipsel-linux-gnu-readelf -d "$1" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+
+# WORK/image/initrd.gz: busybox and its applets as links, the modules in
+# load order, the target's C and C++ libraries, the program's install tree
+# and the board's init files.
+board_build_image() { # WORK
+    local work=$1 root=$1/image/root packages=$1/packages/root version modules
+    rm -rf "$work/image"
+    mkdir -p "$root"/{bin,sbin,usr/bin,usr/sbin,lib,proc,sys,dev,tmp,home,mnt,run,root,etc/udhcpc,usr/share/board,usr/local/player/bin}
+    chmod 1777 "$root/tmp"
+    cp "$packages/bin/busybox" "$root/bin/busybox"
+    local applet
+    for applet in $(qemu-mipsel "$root/bin/busybox" --list-full); do
+        [ -e "$root/$applet" ] || ln -s /bin/busybox "$root/$applet"
+    done
+    ln -s /sbin/init "$root/init"
+
+    version=$(ls "$packages/lib/modules")
+    modules=$root/lib/modules/$version
+    mkdir -p "$modules"
+    board_module_order "$packages/lib/modules/$version" "${board_modules[@]}" >"$modules/board.order" || return 1
+    local module
+    while read -r module; do
+        mkdir -p "$modules/$(dirname "$module")"
+        cp "$packages/lib/modules/$version/$module" "$modules/$module"
+    done <"$modules/board.order"
+
+    DESTDIR=$root cmake --install "$work/cross-mipsel" >"$work/image/install.log" || return 1
+    local library target=/usr/mipsel-linux-gnu/lib
+    local libraries=(ld.so.1 libc.so.6 libm.so.6 libgcc_s.so.1 libstdc++.so.6)
+    for library in $(board_needed_libraries "$root/usr/bin/boot_setup"); do
+        [[ " ${libraries[*]} " == *" $library "* ]] || libraries+=("$library")
+    done
+    for library in "${libraries[@]}"; do
+        cp -L "$target/$library" "$root/lib/$library" || return 1
+    done
+
+    cp "$board_files/etc/inittab" "$root/etc/inittab"
+    cp "$board_files"/etc/init.d/* "$root/etc/init.d/"
+    mkdir -p "$root/etc/board"
+    cp "$board_files/etc/board/after-start" "$root/etc/board/"
+    echo "$board_wireless_mac" >"$root/etc/board/wireless-mac"
+    sed -e 's|/run/sandbox/result/calls|/run/board/calls|g' -e 's|/run/sandbox/stand-in-mode|/run/board/stand-in-mode|g' \
+        "$board_project/tools/sandbox/stand-in" >"$root/usr/share/board/stand-in"
+    if grep -q /run/sandbox "$root/usr/share/board/stand-in"; then
+        echo "board: the stand-in still names the sandbox's folders" >&2
+        return 1
+    fi
+    chmod 755 "$root/usr/share/board/stand-in"
+    echo board >"$root/etc/hostname"
+    board_pack "$root" >"$work/image/initrd.gz"
+}
+
+board_pack() { # FOLDER (to standard output, a gzipped newc archive)
+    (cd "$1" && find . -mindepth 1 | LC_ALL=C sort | cpio -o -H newc -R 0:0 --quiet | gzip -9)
+}
+
+board_image_size() { stat -c %s "$1/image/initrd.gz"; }
+
+# Everything a run needs that is missing or out of date.
+board_prepare() { # WORK
+    board_need_tools
+    mkdir -p "$1"
+    board_fetch_packages "$1"
+    board_build_program "$1" || return 1
+    board_build_image "$1"
+}
+
+# A run folder for DEVICE_FOLDER (the format of tools/device-sandbox):
+# player.settings or player.fields on /home, QuillonSetting.txt and
+# message1.txt on the stick, resources, resolv.conf and boota.jpg in /board.
+board_make_run() { # WORK DEVICE_FOLDER RUN RECORD_TOOL
+    local work=$1 device=$2 run=$3 record_tool=$4 name
+    rm -rf "$run"
+    mkdir -p "$run/initial" "$run/home" "$run/stick" "$run/extra/board/device"
+    for name in player.settings QuillonSetting.txt message1.txt resources resolv.conf boota.jpg; do
+        [ -f "$device/$name" ] && cp "$device/$name" "$run/initial/$name"
+    done
+    if [ ! -f "$device/player.settings" ] && [ -f "$device/player.fields" ]; then
+        "$record_tool" make "$run/initial/player.settings" "$device/player.fields" || return 1
+    fi
+    [ -f "$run/initial/player.settings" ] && cp "$run/initial/player.settings" "$run/home/"
+    mke2fs -q -t ext4 -L home -E root_owner=0:0 -d "$run/home" "$run/home.img" 16M || return 1
+    mkfs.vfat -n STICK -C "$run/stick.img" 16384 >/dev/null || return 1
+    for name in QuillonSetting.txt message1.txt; do
+        [ -f "$run/initial/$name" ] && { mcopy -i "$run/stick.img" "$run/initial/$name" "::/$name" || return 1; }
+    done
+    for name in resources resolv.conf boota.jpg; do
+        [ -f "$run/initial/$name" ] && cp "$run/initial/$name" "$run/extra/board/device/"
+    done
+    rm -rf "$run/home" "$run/stick"
+    board_set_after "$run" poweroff
+}
+
+# What the board does once its start-up is over: poweroff or stay.
+board_set_after() { # RUN poweroff|stay
+    echo "after=$2" >"$1/extra/board/run.conf"
+}
+
+# Boots the board on RUN's disks; the boot's files go to RUN/NAME. Returns
+# at once: board_wait_end waits for the end, board_cut ends it as a power
+# cut would. The console is NAME/serial.log, the emulator's control channel
+# the pipes NAME/qmp.in and NAME/qmp.out (see board_qmp).
+board_boot() { # WORK RUN NAME
+    local work=$1 run=$2 boot=$2/$3 kernel
+    kernel=$(board_kernel "$work")
+    rm -rf "$boot"
+    mkdir -p "$boot"
+    { cat "$work/image/initrd.gz" && board_pack "$run/extra"; } >"$run/initrd"
+    rm -f "$run/state.img"
+    truncate -s 8M "$run/state.img"
+    mkfifo "$boot/qmp.in" "$boot/qmp.out"
+    date +%s%N >"$boot/started_ns"
+    qemu-system-mipsel -M malta -m 256 -vga none -display none -no-reboot \
+        -kernel "$kernel" -initrd "$run/initrd" -append "console=ttyS0 quiet" \
+        -netdev "user,id=wired,restrict=on,net=$board_wired_net.0/24,host=$board_wired_net.1,dhcpstart=$board_wired_net.100,dns=$board_wired_net.53" \
+        -device "pcnet,netdev=wired,mac=$board_wired_mac,romfile=" \
+        -netdev "user,id=wireless,restrict=on,net=$board_wireless_net.0/24,host=$board_wireless_net.1,dhcpstart=$board_wireless_net.100,dns=$board_wireless_net.53" \
+        -device "pcnet,netdev=wireless,mac=$board_wireless_mac,romfile=" \
+        -drive "file=$run/home.img,format=raw,if=ide,index=0,cache=$BOARD_DISK_CACHE" \
+        -drive "file=$run/stick.img,format=raw,if=ide,index=1,cache=$BOARD_DISK_CACHE" \
+        -drive "file=$run/state.img,format=raw,if=ide,index=2,cache=$BOARD_DISK_CACHE" \
+        -serial "file:$boot/serial.log" \
+        -chardev "pipe,id=control,path=$boot/qmp" -mon chardev=control,mode=control \
+        </dev/null >"$boot/qemu.log" 2>&1 &
+    echo $! >"$boot/qemu.pid"
+    # Read and written both ways, the pipes never block an opener.
+    cat 0<>"$boot/qmp.out" >"$boot/qmp.log" &
+    echo $! >"$boot/qmp-reader.pid"
+    local tries=0
+    until grep -q '"QMP"' "$boot/qmp.log"; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 200 ] || ! kill -0 "$(cat "$boot/qemu.pid")" 2>/dev/null; then
+            echo "board: the emulator did not start: $(cat "$boot/qemu.log")" >&2
+            return 1
+        fi
+        sleep 0.05
+    done
+    board_qmp "$boot" '{"execute": "qmp_capabilities"}'
+}
+
+# Sends one command to the emulator of a boot (a JSON line); answers and
+# events land in BOOT/qmp.log.
+board_qmp() { # BOOT JSON
+    printf '%s\n' "$2" 1<>"$1/qmp.in"
+}
+
+board_running() { kill -0 "$(cat "$1/qemu.pid")" 2>/dev/null; }
+
+# Ends a boot at once, as a power cut would: the emulator is killed; the
+# disk images keep every write it had completed.
+board_cut() { # BOOT
+    kill -KILL "$(cat "$1/qemu.pid")" 2>/dev/null || true
+    wait "$(cat "$1/qemu.pid")" 2>/dev/null || true
+    board_close "$1"
+    echo cut >"$1/end.txt"
+}
+
+board_close() { # BOOT
+    board_note_marks "$1"
+    kill "$(cat "$1/qmp-reader.pid")" 2>/dev/null || true
+    wait "$(cat "$1/qmp-reader.pid")" 2>/dev/null || true
+    echo $((($(date +%s%N) - $(cat "$1/started_ns")) / 1000000)) >"$1/wall_ms"
+}
+
+# The guest's clock is no measure under emulation (its counter is
+# calibrated against a slow guest), so the board's moments are taken on
+# this machine's clock, in ms from the emulator's start, as the console
+# shows them: BOOT/wall/NAME.
+board_marks=("S40boot_setup start:start" "S40boot_setup end:end" "lease on:lease" "S99board-state end:state")
+board_note_marks() { # BOOT
+    local boot=$1 mark now
+    mkdir -p "$boot/wall"
+    for mark in "${board_marks[@]}"; do
+        [ -f "$boot/wall/${mark##*:}" ] && continue
+        grep -q "^board: ${mark%:*}" "$boot/serial.log" 2>/dev/null || continue
+        now=$(date +%s%N)
+        echo $(((now - $(cat "$boot/started_ns")) / 1000000)) >"$boot/wall/${mark##*:}"
+    done
+}
+
+# Waits for the emulator to end and writes how the guest ended it to
+# BOOT/end.txt: poweroff, reset, or timeout (the emulator is then cut).
+board_wait_end() { # BOOT SECONDS
+    local boot=$1 deadline=$(($(date +%s) + $2)) reason
+    while board_running "$boot"; do
+        board_note_marks "$boot"
+        if [ "$(date +%s)" -ge "$deadline" ]; then
+            board_cut "$boot"
+            echo timeout >"$boot/end.txt"
+            return 1
+        fi
+        sleep 0.1
+    done
+    wait "$(cat "$boot/qemu.pid")" 2>/dev/null || true
+    board_close "$boot"
+    reason=$(grep -o '"event": *"SHUTDOWN".*"reason": *"[a-z-]*"' "$boot/qmp.log" | grep -o '[a-z-]*"$' | tr -d '"')
+    case $reason in
+    guest-shutdown) echo poweroff ;;
+    guest-reset) echo reset ;;
+    *) echo "other (${reason:-no shutdown event})" ;;
+    esac >"$boot/end.txt"
+}
+
+# The serial console without the kernel's lines.
+board_console() { tr -d '\r' <"$1/serial.log" | grep -Ev '^\[ *[0-9]+\.[0-9]+\]'; }
+
+# What the boot left: the guest's state disk unpacked into BOOT/guest, and
+# the disks read back without mounting them into BOOT/disks. /home is read
+# from a copy on which e2fsck replayed the journal and repaired what it
+# could, which is what the next boot mounts; fsck-before.txt and its status
+# tell whether the image was clean as the guest left it.
+board_read_disks() { # RUN BOOT
+    local run=$1 boot=$2 disks=$2/disks
+    mkdir -p "$boot/guest" "$disks/home" "$disks/stick"
+    board_console "$boot" >"$boot/console.txt"
+    tar -xf "$run/state.img" -C "$boot/guest" 2>/dev/null || true
+
+    e2fsck -fn "$run/home.img" >"$disks/fsck-before.txt" 2>&1
+    echo $? >"$disks/fsck-before.status"
+    cp "$run/home.img" "$disks/home-replayed.img"
+    e2fsck -fp "$disks/home-replayed.img" >"$disks/fsck-replay.txt" 2>&1
+    echo $? >"$disks/fsck-replay.status"
+    debugfs -R "ls -l /" "$disks/home-replayed.img" >"$disks/home-listing.txt" 2>/dev/null
+    if debugfs -R "stat /player.settings" "$disks/home-replayed.img" 2>/dev/null |
+        grep -E '^ *(ctime|mtime):' >"$disks/record-times.txt"; then
+        debugfs -R "dump /player.settings $disks/home/player.settings" "$disks/home-replayed.img" >/dev/null 2>&1
+    fi
+    rm -f "$disks/home-replayed.img"
+
+    mdir -b -i "$run/stick.img" ::/ 2>/dev/null | sed 's|^::/||' >"$disks/stick-listing.txt" || true
+    local name
+    while read -r name; do
+        [ -n "$name" ] && mcopy -n -i "$run/stick.img" "::/$name" "$disks/stick/$name"
+    done <"$disks/stick-listing.txt"
+}
+
+# A moment of the boot in ms on this machine's clock (start, end, lease,
+# state, or all: the emulator's end), empty when it did not happen.
+board_wall() { # BOOT NAME
+    local file=$1/wall/$2
+    [ "$2" = all ] && file=$1/wall_ms
+    [ -f "$file" ] && cat "$file"
+    return 0
+}
