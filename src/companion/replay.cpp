@@ -9,26 +9,6 @@ bool is_left_out_key(std::string_view key, std::string_view expected)
     return key.size() == expected.size() + 1 && key[0] == left_out_mark && key.substr(1) == expected;
 }
 
-// What a number field takes as written: digits, with an optional plus
-// sign, of a value from 0 to 255. The player reads anything else too, as
-// the low 8 bits of its leading digits, which is seldom what was meant.
-bool is_number_0_to_255(std::string_view value)
-{
-    if (value.starts_with('+'))
-        value.remove_prefix(1);
-    if (value.empty())
-        return false;
-    unsigned number = 0;
-    for (const char c : value) {
-        if (c < '0' || c > '9')
-            return false;
-        number = number * 10 + static_cast<unsigned>(c - '0');
-        if (number > 255)
-            return false;
-    }
-    return true;
-}
-
 Verdict judge(const EntryRule& rule, const EntrySlots& slots, EntryOutcome outcome, std::size_t tokens_read)
 {
     switch (outcome) {
@@ -120,4 +100,23 @@ VerdictCounts count_verdicts(const Replay& replay)
         }
     }
     return counts;
+}
+
+// The player reads anything else too, as the low 8 bits of its leading
+// digits, which is seldom what was meant.
+bool is_number_0_to_255(std::string_view value)
+{
+    if (value.starts_with('+'))
+        value.remove_prefix(1);
+    if (value.empty())
+        return false;
+    unsigned number = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + static_cast<unsigned>(c - '0');
+        if (number > 255)
+            return false;
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "companion/token_scan.h"
 #include "settings/record_layout.h"
@@ -52,4 +53,7 @@ inline constexpr char left_out_mark = '#';
 void replay_settings_text(int fd, Replay& replay);
 
 VerdictCounts count_verdicts(const Replay& replay);
+// Whether a number field's value is taken as written: digits, with an
+// optional plus sign, of a value from 0 to 255.
+bool is_number_0_to_255(std::string_view value);
 bool is_problem(Verdict verdict);
