@@ -4,9 +4,16 @@
 # from: the picture tool's relative paths resolve only from there. The real
 # program is never run here.
 set -u
+# Skipped without root, except under CI (CI set), where it fails.
 if [ "$(id -u)" -ne 0 ]; then
-	echo "SKIP: chroot into the image needs root"
-	exit 77
+	case ${CI:-} in
+	'' | 0 | false)
+		echo "SKIP: chroot into the image needs root"
+		exit 77
+		;;
+	esac
+	echo "FAIL: chroot into the image needs root (under CI this test must run)"
+	exit 1
 fi
 # shellcheck source-path=SCRIPTDIR source=common.sh
 . "$(dirname "$0")/common.sh"
