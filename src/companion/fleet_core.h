@@ -1,0 +1,118 @@
+// Settings files for a fleet of players from one roster: a CSV table whose
+// header names keys of the settings text file (DeviceName, IPAddress, Group,
+// ...; with or without brackets) and whose rows are players. Each row is
+// applied over the starting settings with the player's own rules, every row
+// is checked before anything is written, and each player's file is what
+// `player_settings export` writes for that player's record.
+//
+// Everything here works on bytes in memory and returns plain results; the
+// command line and the settings page only show them and store the files.
+//
+// Use: read_fleet_start() for the starting settings; check_fleet() with an
+// empty span to learn the number of rows, then with room for them; when
+// fleet_is_ready(), render_player_file() for each row.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "settings/record_layout.h"
+
+// A column per setting at most.
+inline constexpr std::size_t fleet_most_columns = 57;
+// Problems kept for one row or for the roster; more are only counted.
+inline constexpr std::size_t fleet_most_problems = 8;
+// A device name, as long as the player's DeviceName field holds.
+inline constexpr std::size_t device_name_room = 18;
+
+enum class FleetStartKind : std::uint8_t { record, settings_text };
+
+struct FleetStart {
+    FleetStartKind kind = FleetStartKind::record;
+    std::size_t record_bytes = 0;  // a record: its bytes read (fewer than 3192 leave zeros)
+    int entries_not_taken = 0;     // a settings text: entries the player would not take as written
+};
+
+// Bytes holding a zero byte are a stored record (its first 3192 bytes, as
+// the player loads it); any other bytes are a settings text file, applied to
+// a blank record as the player applies it. False when such a file has
+// entries the player would not take as written, or cannot be read.
+bool read_fleet_start(std::span<const std::uint8_t> bytes, PlayerSettings& settings, FleetStart& start);
+
+enum class RosterProblemKind : std::uint8_t {
+    not_csv,          // broken quoting; `line` says where
+    no_header,        // the roster is empty
+    unknown_key,      // a header cell names no key of the settings file
+    repeated_key,     // two columns name the same key
+    no_device_name,   // no DeviceName column: each player's folder is named by it
+    too_many_columns, // more columns than there are settings
+    no_rows,          // a header and no player
+};
+
+struct RosterProblem {
+    RosterProblemKind kind;
+    std::uint32_t line = 0;
+    std::uint32_t column = 0; // 0-based
+};
+
+enum class RowProblemKind : std::uint8_t {
+    cell_count,    // `detail` cells where the header has another number
+    no_word,       // the value is no word of the field's list (case counts)
+    not_a_number,  // a number field takes a number from 0 to 255
+    blank,         // a value in a settings file cannot hold a blank, tab, line break or zero byte
+    too_long,      // `detail` characters, more than the field or a value holds
+    no_name,       // the DeviceName cell is empty
+    unusable_name, // ".", ".." or a name with "/" cannot name a folder
+    same_name,     // the row on line `detail` has this name too (case ignored)
+    unexportable,  // the setting at position `detail` (1-based) has a value no file carries
+};
+
+struct RowProblem {
+    RowProblemKind kind;
+    std::uint32_t column = 0; // 0-based; the DeviceName column for names
+    std::uint32_t detail = 0;
+    char value[64] = {};      // the cell, cut to fit; a password's too, never to be shown
+};
+
+struct FleetRow {
+    std::uint32_t line = 0; // the roster line the row ends on
+    char device_name[device_name_room] = {}; // the DeviceName cell, cut to fit
+    PlayerSettings settings;                 // the starting settings with the row applied
+    std::array<RowProblem, fleet_most_problems> problems{};
+    std::size_t problem_count = 0; // all of them, kept or not
+};
+
+struct FleetColumn {
+    std::size_t position = 0; // 0-based position in the settings file; valid when `known`
+    bool known = false;
+    char header[32] = {};     // the header cell, cut to fit
+};
+
+struct FleetCheck {
+    std::array<FleetColumn, fleet_most_columns> columns{};
+    std::size_t column_count = 0;
+    std::array<RosterProblem, fleet_most_problems> roster_problems{};
+    std::size_t roster_problem_count = 0; // all of them, kept or not
+    std::size_t row_count = 0;            // players in the roster
+    std::size_t rows_filled = 0;          // as many as there was room for
+    std::size_t rows_with_problems = 0;   // among the rows filled
+};
+
+// Reads the roster (UTF-8 or ASCII; a leading byte-order mark is dropped;
+// rows with every cell empty are left out; an empty cell keeps the starting
+// value) and checks each row over `start`, filling as many rows as `rows`
+// has room for.
+FleetCheck check_fleet(std::span<const std::uint8_t> roster, const PlayerSettings& start, std::span<FleetRow> rows);
+
+// Whether files can be written: every row was filled and none has a problem.
+bool fleet_is_ready(const FleetCheck& check);
+
+// A player's settings file, byte for byte what export writes for its record.
+struct PlayerFile {
+    char bytes[16384];
+    std::size_t length = 0;
+};
+
+bool render_player_file(const FleetRow& row, PlayerFile& file);
