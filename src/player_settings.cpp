@@ -12,6 +12,9 @@
 #include "companion/check.h"
 #include "companion/export.h"
 #include "companion/show.h"
+#ifdef PLAYER_SETTINGS_FLEET
+#include "companion/fleet.h"
+#endif
 
 namespace {
 
@@ -26,6 +29,9 @@ constexpr Command commands[] = {
     {"show", show_command_line, show_command},
     {"export", export_command_line, export_command},
     {"apply", apply_command_line, apply_command},
+#ifdef PLAYER_SETTINGS_FLEET
+    {"fleet", fleet_command_line, fleet_command},
+#endif
 };
 
 constexpr const char* usage =
@@ -44,6 +50,10 @@ constexpr const char* usage =
     "  show RECORD [--reveal-secrets] the settings held in RECORD\n"
     "  export RECORD [-o FILE]        a complete settings text file for RECORD\n"
     "  apply FILE RECORD              apply FILE to RECORD as the player does\n"
+#ifdef PLAYER_SETTINGS_FLEET
+    "  fleet ROSTER --from RECORD_OR_FILE -o DIR\n"
+    "                                 a settings file per player of a CSV roster\n"
+#endif
     "\n"
     "Exit status: 0 when all is well, 1 when the player would ignore or refuse\n"
     "something (or export meets values it cannot carry), 2 for a usage error or\n"

@@ -1,0 +1,341 @@
+// fleet writes one settings file per row of a roster, each the file export
+// writes for that player's record, and writes nothing while any row or the
+// roster's header is wrong.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <ostream>
+#include <vector>
+
+#include "companion_fixtures.h"
+#include "tool_run.h"
+
+namespace {
+
+// A player as the roster below sets it: the full record with these values.
+struct Player {
+    const char* name;
+    const char* address;
+    std::int32_t group;
+    std::int32_t sync_type;
+};
+
+constexpr std::array players = {
+    Player{"Lobby-1", "198.51.100.21", 841, 45},
+    Player{"Lobby-2", "198.51.100.22", 841, 46},
+    Player{"Foyer", "198.51.100.30", 842, 46},
+};
+
+constexpr const char* good_roster = "DeviceName,IPAddress,Group,SYNCType\n"
+                                    "Lobby-1,198.51.100.21,Group01,Master\n"
+                                    "Lobby-2,198.51.100.22,Group01,Slave\n"
+                                    "Foyer,198.51.100.30,Group02,Slave\n";
+
+PlayerSettings record_of(const Player& player)
+{
+    PlayerSettings settings = full_record();
+    write_text(settings, Field::DeviceName, player.name);
+    write_text(settings, Field::IPAddress, player.address);
+    write_code(settings, Field::Group, player.group);
+    write_code(settings, Field::SYNCType, player.sync_type);
+    return settings;
+}
+
+// What export writes for this record.
+std::string exported(const ScratchFolder& folder, const PlayerSettings& settings)
+{
+    write_whole_file(folder.path("expected.settings"), record_file(settings));
+    const ToolRun run = run_tool(folder, {"export", folder.path("expected.settings")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::filesystem::remove(folder.path("expected.settings"));
+    return run.out;
+}
+
+std::string player_file(const ScratchFolder& folder, const std::string& name)
+{
+    return folder.path("fleet/" + name + "/QuillonSetting.txt");
+}
+
+unsigned mode_of(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+ToolRun run_fleet(const ScratchFolder& folder, const std::string& roster, const std::string& start)
+{
+    write_whole_file(folder.path("roster.csv"), roster);
+    return run_tool(folder, {"fleet", folder.path("roster.csv"), "--from", start, "-o", folder.path("fleet")});
+}
+
+struct StartCase {
+    const char* name;
+    std::string (*start_file)();
+};
+
+void PrintTo(const StartCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// The full record and the settings file it was made from start the same.
+const std::array start_cases = {
+    StartCase{"a_record", [] { return record_file(full_record()); }},
+    StartCase{"a_settings_file", full_text},
+};
+
+class FleetFromGoodRoster : public testing::TestWithParam<StartCase> {};
+
+TEST_P(FleetFromGoodRoster, writes_for_each_player_the_file_export_writes_for_its_record)
+{
+    ScratchFolder folder;
+    write_whole_file(folder.path("start"), GetParam().start_file());
+
+    const ToolRun run = run_fleet(folder, good_roster, folder.path("start"));
+    ASSERT_EQ(run.status, 0) << run.all();
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("line 2    Lobby-1           ok\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("wrote 3 settings files"), std::string::npos) << run.out;
+    for (const Player& player : players) {
+        const std::string path = player_file(folder, player.name);
+        EXPECT_EQ(read_whole_file(path), exported(folder, record_of(player))) << player.name;
+        EXPECT_EQ(mode_of(path), 0600u) << player.name;
+    }
+    std::size_t folders = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path("fleet")))
+        ++folders;
+    EXPECT_EQ(folders, players.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, FleetFromGoodRoster, testing::ValuesIn(start_cases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A roster, each with one thing wrong, and what the report says about it.
+struct BadRoster {
+    const char* name;
+    const char* roster; // a row after two good ones, or the whole roster
+    std::array<const char*, 2> expected; // in the report, in this order
+    bool whole = false;
+};
+
+void PrintTo(const BadRoster& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+constexpr const char* header = "DeviceName,IPAddress,Group,SYNCType,Log_Del\n";
+constexpr const char* good_rows = "Lobby-1,198.51.100.21,Group01,Master,7\n"
+                                  "Lobby-2,198.51.100.22,Group01,Slave,7\n";
+
+std::string roster_with_row(const char* row)
+{
+    return std::string(header) + good_rows + row + "\n";
+}
+
+const std::array bad_rosters = {
+    BadRoster{"word_outside_the_list", "Foyer,198.51.100.30,Group11,Slave,7",
+              {"line 4    Foyer             1 problem\n",
+               "    [Group] (column 3): \"Group11\" is no word of this field; allowed: Group01, "}},
+    BadRoster{"word_in_the_wrong_case", "Foyer,198.51.100.30,Group02,slave,7",
+              {"[SYNCType] (column 4): \"slave\" is no word of this field (words are case-sensitive: \"Slave\"?)"}},
+    BadRoster{"value_too_long",
+              "Foyer,198.51.100.30.198.51.100.30.198.51.100.30.198.51.100.30.12345678,Group02,Slave,7",
+              {"[IPAddress] (column 2): \"198.51.100.30.", "\" has 64 characters; this field takes at most 63\n"}},
+    BadRoster{"name_too_long", "Foyer-of-the-hall-B,198.51.100.30,Group02,Slave,7",
+              {"[DeviceName] (column 1): \"Foyer-of-the-hall-B\" has 19 characters; this field takes at most 17\n"}},
+    BadRoster{"value_with_a_blank", "Foyer,198.51.100.30,Group02,Slave,\"7 days\"",
+              {"[Log_Del] (column 5): \"7 days\" holds a blank"}},
+    BadRoster{"number_out_of_range", "Foyer,198.51.100.30,Group02,Slave,263",
+              {"[Log_Del] (column 5): \"263\" is no number from 0 to 255\n"}},
+    BadRoster{"empty_name", ",198.51.100.30,Group02,Slave,7",
+              {"[DeviceName] (column 1): empty: every player needs a name, which names its folder\n"}},
+    BadRoster{"name_of_the_parent_folder", "..,198.51.100.30,Group02,Slave,7",
+              {"[DeviceName] (column 1): \"..\" cannot name a folder\n"}},
+    BadRoster{"name_with_a_slash", "a/b,198.51.100.30,Group02,Slave,7",
+              {"[DeviceName] (column 1): \"a/b\" cannot name a folder\n"}},
+    BadRoster{"names_that_collide", "lobby-1,198.51.100.30,Group02,Slave,7",
+              {"line 2    Lobby-1           1 problem\n"
+               "    [DeviceName] (column 1): \"Lobby-1\" is also the name on line 4",
+               "line 4    lobby-1           1 problem\n"
+               "    [DeviceName] (column 1): \"lobby-1\" is also the name on line 2"}},
+    BadRoster{"cell_missing", "Foyer,198.51.100.30,Group02,Slave",
+              {"line 4    Foyer             1 problem\n    the row has 4 cells; the header has 5\n"}},
+    BadRoster{"broken_quoting", "Foyer,\"198.51.100.30,Group02,Slave,7",
+              {"roster line 4: the quoting is broken here: this is no CSV table\n"}},
+};
+
+class FleetFromBadRoster : public testing::TestWithParam<BadRoster> {};
+
+TEST_P(FleetFromBadRoster, reports_the_row_and_writes_nothing)
+{
+    ScratchFolder folder;
+    write_whole_file(folder.path("start"), record_file(full_record()));
+
+    const std::string roster = GetParam().whole ? GetParam().roster : roster_with_row(GetParam().roster);
+    const ToolRun run = run_fleet(folder, roster, folder.path("start"));
+    EXPECT_EQ(run.status, 1) << run.all();
+    EXPECT_EQ(run.err, "");
+    std::size_t from = 0;
+    for (const char* expected : GetParam().expected) {
+        if (expected == nullptr)
+            break;
+        const std::size_t at = run.out.find(expected, from);
+        EXPECT_NE(at, std::string::npos) << "missing: " << expected << "\nin:\n" << run.out;
+        from = at == std::string::npos ? from : at;
+    }
+    EXPECT_NE(run.out.find("\nnothing written: "), std::string::npos) << run.out;
+    EXPECT_FALSE(file_exists(folder.path("fleet"))) << "something was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rosters, FleetFromBadRoster, testing::ValuesIn(bad_rosters),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+const std::array bad_headers = {
+    BadRoster{"unknown_key", "DeviceName,IPAddress,Volume\nLobby-1,198.51.100.21,11\n",
+              {"roster line 1: column 3: \"Volume\" names no key of the settings file"}, true},
+    BadRoster{"key_named_twice", "DeviceName,Group,[Group]\nLobby-1,Group01,Group02\n",
+              {"roster line 1: column 3: \"[Group]\" names a key that an earlier column names too\n"}, true},
+    BadRoster{"no_device_name_column", "IPAddress\n198.51.100.21\n",
+              {"roster line 1: no DeviceName column: each player's file goes to a folder named by it\n"}, true},
+    BadRoster{"no_player", "DeviceName,IPAddress\n", {"roster line 1: a header and no player\n"}, true},
+    BadRoster{"empty", "", {"the roster is empty"}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Headers, FleetFromBadRoster, testing::ValuesIn(bad_headers),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Rosters as spreadsheets and editors write them, each giving the first
+// player of the good roster.
+struct RosterForm {
+    const char* name;
+    const char* roster;
+};
+
+void PrintTo(const RosterForm& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+constexpr std::array roster_forms = {
+    RosterForm{"byte_order_mark_and_cr_lf", "\xEF\xBB\xBF" "DeviceName,IPAddress,Group,SYNCType\r\n"
+                                            "Lobby-1,198.51.100.21,Group01,Master\r\n"},
+    RosterForm{"quoted_cells_and_keys_in_brackets", "\"[DeviceName]\",\"IPAddress\",[Group],SYNCType\n"
+                                                    "\"Lobby-1\",\"198.51.100.21\",Group01,\"Master\"\n"},
+    RosterForm{"blanks_around_cells_and_an_empty_last_row", "DeviceName, IPAddress ,Group,SYNCType\n"
+                                                            "Lobby-1 , 198.51.100.21,Group01,Master\n,,,\n"},
+    RosterForm{"columns_in_another_order_and_no_final_line_break", "SYNCType,Group,IPAddress,DeviceName\n"
+                                                                   "Master,Group01,198.51.100.21,Lobby-1"},
+};
+
+class FleetRosterForms : public testing::TestWithParam<RosterForm> {};
+
+TEST_P(FleetRosterForms, are_read_as_the_same_table)
+{
+    ScratchFolder folder;
+    write_whole_file(folder.path("start"), record_file(full_record()));
+
+    const ToolRun run = run_fleet(folder, GetParam().roster, folder.path("start"));
+    ASSERT_EQ(run.status, 0) << run.all();
+    EXPECT_NE(run.out.find(": 1 player\n"), std::string::npos) << run.out;
+    EXPECT_EQ(read_whole_file(player_file(folder, "Lobby-1")), exported(folder, record_of(players[0])));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FleetRosterForms, testing::ValuesIn(roster_forms),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Fleet, an_empty_cell_keeps_the_starting_value_and_a_quoted_comma_is_part_of_a_value)
+{
+    ScratchFolder folder;
+    write_whole_file(folder.path("start"), record_file(full_record()));
+
+    const ToolRun run = run_fleet(folder, "DeviceName,Group,AutoDownload_FTP_Path\nLobby-1,,\"/a,b\"\n",
+                                  folder.path("start"));
+    ASSERT_EQ(run.status, 0) << run.all();
+    PlayerSettings expected = full_record();
+    write_text(expected, Field::DeviceName, "Lobby-1");
+    write_text(expected, Field::AutoDownload_FTP_Path, "/a,b");
+    EXPECT_EQ(read_whole_file(player_file(folder, "Lobby-1")), exported(folder, expected));
+}
+
+TEST(Fleet, never_shows_a_password_from_the_roster_or_the_start)
+{
+    ScratchFolder folder;
+    write_whole_file(folder.path("start"), record_file(full_record()));
+    const std::string roster = "DeviceName,WiFi_Encryption,LockPassword,FTP_Server_PW\n"
+                               "Lobby-1,roster-secret-a b,roster-secret-b,roster-secret-c\n"
+                               "Lobby-2,roster-secret-d," + std::string(60, 'x') + "roster-secret-e,\n";
+
+    const ToolRun run = run_fleet(folder, roster, folder.path("start"));
+    EXPECT_EQ(run.status, 1) << run.all();
+    EXPECT_NE(run.out.find("[WiFi_Encryption] (column 2): the password holds a blank"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("[LockPassword] (column 3): the password has 75 characters; this field takes at most 63"),
+              std::string::npos);
+    EXPECT_EQ(run.all().find("roster-secret"), std::string::npos) << run.all();
+    for (const char* secret : {"wifi-secret-1", "ftp-secret-2", "lock-secret-5"})
+        EXPECT_EQ(run.all().find(secret), std::string::npos) << run.all();
+}
+
+TEST(Fleet, names_a_setting_that_neither_the_start_nor_the_roster_can_carry)
+{
+    ScratchFolder folder;
+    PlayerSettings start = full_record();
+    write_code(start, Field::Group, 0);
+    write_whole_file(folder.path("start"), record_file(start));
+
+    const ToolRun blank_group = run_fleet(folder, "DeviceName,IPAddress\nLobby-1,198.51.100.21\n", folder.path("start"));
+    EXPECT_EQ(blank_group.status, 1) << blank_group.all();
+    EXPECT_NE(blank_group.out.find("    [Group] = 0 (not set): no settings file can carry this value; set it in a "
+                                   "column or in the starting settings\n"),
+              std::string::npos)
+        << blank_group.out;
+    EXPECT_FALSE(file_exists(folder.path("fleet")));
+
+    const ToolRun group_given = run_fleet(folder, "DeviceName,Group\nLobby-1,Group03\n", folder.path("start"));
+    EXPECT_EQ(group_given.status, 0) << group_given.all();
+}
+
+TEST(Fleet, refuses_a_starting_settings_file_the_player_would_not_take_whole)
+{
+    ScratchFolder folder;
+    write_whole_file(folder.path("start.txt"), text_without("[Mask]"));
+
+    const ToolRun run = run_fleet(folder, good_roster, folder.path("start.txt"));
+    EXPECT_EQ(run.status, 1) << run.all();
+    EXPECT_NE(run.err.find("start.txt: the player would not take 53 of its entries as written; nothing written"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(file_exists(folder.path("fleet")));
+}
+
+TEST(Fleet, replaces_existing_files_and_links_but_writes_nothing_when_a_player_folder_is_in_the_way)
+{
+    ScratchFolder folder;
+    write_whole_file(folder.path("start"), record_file(full_record()));
+    std::filesystem::create_directories(folder.path("fleet/Lobby-1"));
+    std::filesystem::create_directories(folder.path("fleet/Lobby-2"));
+    write_whole_file(player_file(folder, "Lobby-1"), "old\n");
+    chmod(player_file(folder, "Lobby-1").c_str(), 0644);
+    write_whole_file(folder.path("elsewhere.txt"), "elsewhere\n");
+    ASSERT_EQ(symlink(folder.path("elsewhere.txt").c_str(), player_file(folder, "Lobby-2").c_str()), 0);
+    write_whole_file(folder.path("fleet/Foyer"), "a file where a folder belongs\n");
+
+    const ToolRun blocked = run_fleet(folder, good_roster, folder.path("start"));
+    EXPECT_EQ(blocked.status, 2) << blocked.all();
+    EXPECT_NE(blocked.err.find("fleet/Foyer: is in the way: it is not a folder"), std::string::npos) << blocked.err;
+    EXPECT_EQ(read_whole_file(player_file(folder, "Lobby-1")), "old\n");
+
+    std::filesystem::remove(folder.path("fleet/Foyer"));
+    const ToolRun written = run_fleet(folder, good_roster, folder.path("start"));
+    ASSERT_EQ(written.status, 0) << written.all();
+    for (const char* name : {"Lobby-1", "Lobby-2"}) {
+        EXPECT_EQ(mode_of(player_file(folder, name)), 0600u) << name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(player_file(folder, name))));
+    }
+    EXPECT_EQ(read_whole_file(folder.path("elsewhere.txt")), "elsewhere\n");
+}
+
+} // namespace
