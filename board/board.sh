@@ -215,7 +215,13 @@ board_boot() { # WORK RUN NAME
     truncate -s 8M "$run/state.img"
     mkfifo "$boot/qmp.in" "$boot/qmp.out"
     date +%s%N >"$boot/started_ns"
+    # The kernel measures its counter's rate against the RTC at boot; on a
+    # busy machine that measure goes wrong by a factor of several and every
+    # wait of the guest with it. Counting instructions, with the RTC on the
+    # same virtual clock, makes the measure exact; an idle guest's virtual
+    # clock still runs with the real one, so the guest's waits last as long.
     qemu-system-mipsel -M malta -m 256 -vga none -display none -no-reboot \
+        -icount shift=auto,sleep=on -rtc base=utc,clock=vm \
         -kernel "$kernel" -initrd "$run/initrd" -append "console=ttyS0 quiet" \
         -netdev "user,id=wired,restrict=on,net=$board_wired_net.0/24,host=$board_wired_net.1,dhcpstart=$board_wired_net.100,dns=$board_wired_net.53" \
         -device "pcnet,netdev=wired,mac=$board_wired_mac,romfile=" \
