@@ -60,10 +60,10 @@ board_fetch_packages() { # WORK
     for deb in "$packages"/*.deb; do
         dpkg-deb -x "$deb" "$packages/root"
     done
-    ls "$packages"/*.deb | xargs -n1 basename >"$packages/unpacked"
+    (cd "$packages" && printf '%s\n' *.deb) >"$packages/unpacked"
 }
 
-board_kernel() { ls "$1"/packages/root/boot/vmlinuz-* 2>/dev/null | head -1; }
+board_kernel() { find "$1/packages/root/boot" -name 'vmlinuz-*' 2>/dev/null | head -1; }
 
 # The shipped program, cross-built with the release settings, its event
 # script where this busybox's udhcpc looks for it.
@@ -192,7 +192,7 @@ board_make_run() { # WORK DEVICE_FOLDER RUN RECORD_TOOL
     for name in resources resolv.conf boota.jpg; do
         [ -f "$run/initial/$name" ] && cp "$run/initial/$name" "$run/extra/board/device/"
     done
-    rm -rf "$run/home" "$run/stick"
+    rm -rf "${run:?}/home" "${run:?}/stick"
     board_set_after "$run" poweroff
 }
 

@@ -9,6 +9,7 @@ set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 project=$(cd "$here/../.." && pwd)
+# shellcheck source=SCRIPTDIR/../../board/board.sh
 source "$project/board/board.sh"
 
 board_cannot_run() {
@@ -84,8 +85,9 @@ check() { # kind arguments...
     waited)
         local start all
         start=$(board_wall "$boot" start) all=$(board_wall "$boot" all)
-        [ -n "$start" ] && [ $((all - start)) -ge $(($1 * 1000)) ] ||
+        if [ -z "$start" ] || [ $((all - start)) -lt $(($1 * 1000)) ]; then
             fail "the emulator ended $((all - ${start:-0})) ms after boot_setup started, expected at least $1 s"
+        fi
         ;;
     addr)
         found=no
