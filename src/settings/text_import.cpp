@@ -1,6 +1,7 @@
 #include "settings/text_import.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "run_state.h"
@@ -129,11 +130,41 @@ bool apply_settings_text(int fd, PlayerSettings& settings, std::FILE* console)
     return changed;
 }
 
+namespace {
+
+bool clear_nonblocking(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// The text file lies on a stick anyone may have written. Only a regular
+// file is read: a link is not followed (it could lead to /dev/zero or to a
+// file only root may read, whose tokens the trace would show), and a pipe
+// or a device is refused without blocking in open(); each counts as a file
+// that cannot be opened. Reads then block again as before, so a file system
+// that honours O_NONBLOCK for regular files can never make a slow read look
+// like the end of the file.
+int open_settings_text(const char* path)
+{
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !clear_nonblocking(fd)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 // The record is saved before the text file is deleted, so that a power cut
 // between the two never loses what the technician's file carried.
 void import_settings_text(RunState& state, System& system)
 {
-    const int fd = open(system.path(DevicePath::settings_text), O_RDONLY | O_CLOEXEC);
+    const int fd = open_settings_text(system.path(DevicePath::settings_text));
     if (fd < 0)
         return;
     const bool changed = apply_settings_text(fd, state.m_settings, system.console());

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -166,6 +167,87 @@ TEST_F(ImportTest, an_absent_text_file_does_nothing_and_leaves_the_message_file)
     EXPECT_EQ(system.transcript(), "");
     EXPECT_TRUE(system.file(DevicePath::settings_message).has_value());
 }
+
+// What a stick may hold in the text file's place besides a file. Each maker
+// returns a descriptor the test keeps open while the import runs, or -1.
+struct NotAFileCase {
+    const char* name;
+    int (*make)(const std::string& path, const std::string& folder);
+};
+
+void PrintTo(const NotAFileCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+int make_directory(const std::string& path, const std::string&)
+{
+    mkdir(path.c_str(), 0755);
+    return -1;
+}
+
+// A whole settings file waits in the pipe and its writer stays: reading it
+// would apply the file; a pipe that no one writes would block the open.
+int make_pipe_holding_a_settings_file(const std::string& path, const std::string&)
+{
+    mkfifo(path.c_str(), 0644);
+    const int writer = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const std::string text = settings_text(full_entries());
+    EXPECT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    return writer;
+}
+
+int make_link_to_a_settings_file(const std::string& path, const std::string& folder)
+{
+    const std::string target = folder + "/elsewhere.txt";
+    write_whole_file(target, settings_text(full_entries()));
+    symlink(target.c_str(), path.c_str());
+    return -1;
+}
+
+int make_link_to_a_device(const std::string& path, const std::string&)
+{
+    symlink("/dev/null", path.c_str());
+    return -1;
+}
+
+class ImportNotAFileTest : public ImportTest, public testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(ImportNotAFileTest, is_left_alone_like_a_file_that_cannot_be_opened)
+{
+    store(PlayerSettings{});
+    system.put_file(DevicePath::settings_message, "message");
+    load_settings(state, system);
+    const std::string path = system.path(DevicePath::settings_text);
+    const int kept_open = GetParam().make(path, system.root());
+    struct stat before {};
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+    const std::size_t load_output = system.output().size();
+
+    import_settings_text(state, system);
+    if (kept_open >= 0)
+        close(kept_open);
+
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0) << "it was deleted";
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(system.output().substr(load_output), "");
+    EXPECT_EQ(system.transcript(), "");
+    EXPECT_EQ(system.file(DevicePath::settings_message).value_or("(deleted)"), "message");
+    EXPECT_EQ(state.m_settings.bytes, PlayerSettings{}.bytes);
+    EXPECT_EQ(stored().bytes, PlayerSettings{}.bytes);
+}
+
+constexpr NotAFileCase not_a_file_cases[] = {
+    {"a_directory", make_directory},
+    {"a_pipe_holding_a_settings_file", make_pipe_holding_a_settings_file},
+    {"a_link_to_a_settings_file", make_link_to_a_settings_file},
+    {"a_link_to_a_device", make_link_to_a_device},
+};
+
+INSTANTIATE_TEST_SUITE_P(InTheTextFilesPlace, ImportNotAFileTest, testing::ValuesIn(not_a_file_cases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct ValueCase {
     const char* name;
