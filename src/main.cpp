@@ -1,12 +1,19 @@
 // boot_setup: runs once at every start of the player. It takes no
 // arguments and reads no environment; everything it needs is in the
 // device's fixed files.
+#include <csignal>
+
 #include "run_state.h"
 #include "start_up.h"
 #include "startup/device_system.h"
 
 int main()
 {
+    // A console whose reader has gone (a logger that died) must not end the
+    // start-up before the network is up: a failed write is then ignored
+    // like every other unchecked result. Children start with SIGPIPE at its
+    // default again (see the command runner).
+    std::signal(SIGPIPE, SIG_IGN);
     DeviceSystem system;
     RunState state;
     return run_start_up(state, system);

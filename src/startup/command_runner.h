@@ -1,6 +1,7 @@
 // Starting the outside tools. Fixed command lines go through /bin/sh (some
 // rely on it for "&" or ">"); anything that carries a settings value is
-// started directly, so no shell ever sees the value.
+// started directly, so no shell ever sees the value. Every tool starts with
+// no signal blocked and every signal at its default.
 #pragma once
 
 #include <span>

@@ -145,6 +145,46 @@ write_settings_text() { # FILE [KEY VALUE]...
     echo "message for the technician" >"$message"
 }
 
+# What stands in the text file's place (kind, device numbers, link target),
+# to show afterwards that it was left as it was.
+text_kind() {
+    stat -c '%F %t:%T %N' "$text"
+}
+
+note_text_kind() {
+    text_kind >"$state/text.kind"
+}
+
+# ---- the signal state each child starts with
+
+# Every stand-in is put behind a recorder that writes the blocked, ignored
+# and caught signals it started with to signals.log, one line a tool, and
+# then runs the stand-in under its own name.
+signal_recorder() { # STAND_IN
+    cat <<RECORDER
+#!/bin/sh
+line=\${0##*/}
+while read -r key value; do
+    case \$key in SigBlk: | SigIgn: | SigCgt:) line="\$line \$key\$value" ;; esac
+done </proc/\$\$/status
+printf '%s\n' "\$line" >>$state/signals.log
+exec $1 "\$@"
+RECORDER
+}
+
+record_child_signals() {
+    local recorders=$sandbox/signal-recorders tool
+    mkdir -p "$recorders" "$sandbox/player/stand-in"
+    for tool in "$sandbox"/bin/*; do
+        signal_recorder "$tool" >"$recorders/${tool##*/}"
+        chmod 755 "$recorders/${tool##*/}"
+    done
+    mv "$sandbox/player/app/play_picture" "$sandbox/player/stand-in/play_picture"
+    signal_recorder "$sandbox/player/stand-in/play_picture" >"$sandbox/player/app/play_picture"
+    chmod 755 "$sandbox/player/app/play_picture"
+    echo "$recorders:$(cat "$sandbox/path")" >"$sandbox/path"
+}
+
 # ---- the cases: each starts from the stored record above, no settings
 # text file and no status file
 
@@ -198,6 +238,39 @@ prepare_text_is_a_directory() {
     echo "message" >"$message"
 }
 
+prepare_text_empty() {
+    : >"$text"
+    echo "message" >"$message"
+}
+
+# A stick's file system may hold any kind of file, none of which is a
+# settings text file: a pipe that no one writes, a device, a link.
+prepare_text_is_a_fifo() {
+    mkfifo "$text"
+    echo "message" >"$message"
+    note_text_kind
+}
+
+prepare_text_is_a_device_node() {
+    mknod "$text" c "$((16#$(stat -c %t /dev/zero)))" "$((16#$(stat -c %T /dev/zero)))"
+    echo "message" >"$message"
+    note_text_kind
+}
+
+prepare_text_links_to_dev_zero() {
+    ln -s /dev/zero "$text"
+    echo "message" >"$message"
+    note_text_kind
+}
+
+# A file only root may read: none of its tokens may reach the console.
+prepare_text_links_to_root_only_file() {
+    write_settings_text /home/root-only.txt "[DNS]" 198.51.100.99 "[DeviceName]" root-only-token-5521
+    chmod 600 /home/root-only.txt
+    ln -s /home/root-only.txt "$text"
+    note_text_kind
+}
+
 prepare_text_on_readonly_mnt() {
     write_settings_text "$text"
     cp "$text" "$state/text.before"
@@ -236,6 +309,26 @@ prepare_foreground_tools_fail() {
 prepare_background_tools_never_end() {
     write_record "$record" 170 164
     echo hang >"$sandbox/stand-in-mode"
+}
+
+# The logger that reads boot_setup's standard output has gone: every write
+# to it fails. A wired static start, so every kind of child runs.
+prepare_console_pipe_reader_gone() {
+    write_settings_text "$text"
+    record_child_signals
+    printf '%s\n' perl -e \
+        'pipe(my $reader, my $writer) or die; close $reader; open(STDOUT, ">&", $writer) or die; exec { $ARGV[0] } @ARGV or die' \
+        >"$sandbox/wrap"
+}
+
+# Init started boot_setup with signals blocked and ignored; a wireless DHCP
+# start, so the background DHCP client is among the children.
+prepare_signals_blocked_and_ignored() {
+    write_record "$record" 171 164
+    record_child_signals
+    printf '%s\n' perl -MPOSIX -e \
+        'sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGCHLD, SIGALRM)) or die; $SIG{$_} = "IGNORE" for qw(HUP INT QUIT USR1 USR2 PIPE TERM ALRM); exec { $ARGV[0] } @ARGV or die' \
+        >"$sandbox/wrap"
 }
 
 # Values reach the tools over WiFi with a static address: ifconfig, iwpriv
@@ -326,12 +419,56 @@ holds_empty_trace() {
     [ "$(grep -cx '@@@@:,' "$console")" -eq 57 ] || complain "not 57 empty trace lines"
 }
 
+holds_no_trace() {
+    ! grep -q '^@@@@' "$console" || complain "a trace line for a text file that is not a regular file"
+}
+
 holds_text_directory_kept() {
     [ -d "$text" ] || complain "the directory in the text file's place went"
 }
 
-holds_message_deleted() {
-    [ ! -e "$message" ] || complain "the message file is still there"
+holds_text_kept_in_place() {
+    [ "$(text_kind 2>&1)" = "$(cat "$state/text.kind")" ] || complain "what stood in the text file's place changed"
+}
+
+holds_message_kept() {
+    [ -f "$message" ] || complain "the message file went with a text file that was not read"
+}
+
+holds_linked_file_not_shown() {
+    ! grep -qa 'root-only-token-5521' "$console" || complain "a token of the linked file was shown"
+}
+
+# The start-up went through every step: picture, the first and the last
+# interface report, the static address and route of the text file.
+holds_every_step_ran() {
+    grep -q '^play_picture ' "$calls" || complain "the picture tool was not started"
+    [ "$(grep -cx 'ifconfig \[eth0\]' "$calls")" -eq 2 ] || complain "the interface report was not written twice"
+    [ -f /tmp/eth0.txt ] || complain "no /tmp/eth0.txt"
+    grep -qxF 'ifconfig [eth0] [198.51.100.20] [netmask] [255.255.255.0]' "$calls" &&
+        grep -qxF 'route [add] [default] [gw] [198.51.100.1]' "$calls" || complain "the static address was not set"
+}
+
+# Each tool that ran started with no signal blocked and none ignored. Two
+# kinds are allowed: the signals between 31 and SIGRTMIN, which the C
+# library keeps for itself and its posix_spawn leaves ignored in every
+# child, and SIGINT and SIGQUIT in the background tools, which a shell
+# ignores itself in a job it starts with "&".
+holds_children_signals_default() {
+    local log=$state/signals.log name blocked ignored allowed tool signal library_own=0
+    for ((signal = 32; signal < $(kill -l RTMIN); signal++)); do
+        library_own=$((library_own | 1 << (signal - 1)))
+    done
+    [ -s "$log" ] || { complain "no tool recorded its signals"; return; }
+    while read -r name blocked ignored _; do
+        allowed=$library_own
+        case $name in play_picture | udhcpc) allowed=$((allowed | 1 << (2 - 1) | 1 << (3 - 1))) ;; esac
+        [ $((16#${blocked#SigBlk:})) -eq 0 ] || complain "$name started with signals blocked: $blocked"
+        [ $((16#${ignored#SigIgn:} & ~allowed)) -eq 0 ] || complain "$name started with signals ignored: $ignored"
+    done <"$log"
+    while read -r tool; do
+        grep -q "^$tool " "$log" || complain "$tool ran without its signals recorded"
+    done < <(cut -d' ' -f1 "$calls" | sort -u)
 }
 
 holds_gpio_zero() {

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <tuple>
 
 #include "recording_system.h"
 #include "startup/command_runner.h"
@@ -90,5 +96,102 @@ TEST_F(CommandRunnerTest, a_missing_tool_changes_nothing)
     std::printf("went on\n");
     EXPECT_EQ(console(), "went on\n");
 }
+
+// The signal state boot_setup may inherit from init: some signals blocked,
+// some ignored (boot_setup itself ignores SIGPIPE).
+struct InheritedSignals {
+    const char* name;
+    std::initializer_list<int> blocked;
+    std::initializer_list<int> ignored;
+};
+
+constexpr InheritedSignals inherited_signals[] = {
+    {"term_usr1_and_usr2_blocked", {SIGTERM, SIGUSR1, SIGUSR2}, {}},
+    {"pipe_term_and_hup_ignored", {}, {SIGPIPE, SIGTERM, SIGHUP}},
+    {"some_blocked_and_others_ignored", {SIGINT, SIGCHLD, SIGALRM}, {SIGUSR1, SIGQUIT, SIGPIPE}},
+};
+
+void PrintTo(const InheritedSignals& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+enum class Runner { program, shell };
+
+void PrintTo(Runner runner, std::ostream* out)
+{
+    *out << (runner == Runner::program ? "run_program" : "run_shell");
+}
+
+// The tool prints the blocked and ignored signals it started with.
+void run_signal_report(Runner runner)
+{
+    if (runner == Runner::program)
+        run_program("grep", std::array<const char*, 3>{"-E", "^Sig(Blk|Ign):", "/proc/self/status"});
+    else
+        run_shell("grep -E '^Sig(Blk|Ign):' /proc/self/status");
+}
+
+std::uint64_t reported_mask(const std::string& report, const std::string& name)
+{
+    const std::size_t at = report.find(name + ":\t");
+    return at == std::string::npos ? ~std::uint64_t{0} : std::stoull(report.substr(at + name.size() + 2), nullptr, 16);
+}
+
+// Signals 32 up to SIGRTMIN belong to the C library, whose posix_spawn
+// leaves them ignored in every child; no tool can use them.
+std::uint64_t library_signals()
+{
+    std::uint64_t mask = 0;
+    for (int signal = 32; signal < SIGRTMIN; ++signal)
+        mask |= std::uint64_t{1} << (signal - 1);
+    return mask;
+}
+
+class ChildSignalsTest : public CommandRunnerTest,
+                         public testing::WithParamInterface<std::tuple<InheritedSignals, Runner>> {
+protected:
+    void SetUp() override
+    {
+        CommandRunnerTest::SetUp();
+        const InheritedSignals& inherited = std::get<0>(GetParam());
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int signal : inherited.blocked)
+            sigaddset(&blocked, signal);
+        sigprocmask(SIG_BLOCK, &blocked, &saved_mask);
+        for (int signal : inherited.ignored) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(signal, &ignore, &saved_actions[signal]);
+        }
+    }
+    void TearDown() override
+    {
+        for (int signal : std::get<0>(GetParam()).ignored)
+            sigaction(signal, &saved_actions[signal], nullptr);
+        sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+        CommandRunnerTest::TearDown();
+    }
+
+    sigset_t saved_mask{};
+    struct sigaction saved_actions[NSIG] {};
+};
+
+TEST_P(ChildSignalsTest, a_child_starts_with_no_signal_blocked_or_ignored)
+{
+    run_signal_report(std::get<1>(GetParam()));
+    const std::string report = console();
+    EXPECT_EQ(reported_mask(report, "SigBlk"), 0u) << report;
+    EXPECT_EQ(reported_mask(report, "SigIgn") & ~library_signals(), 0u) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inherited, ChildSignalsTest,
+                         testing::Combine(testing::ValuesIn(inherited_signals),
+                                          testing::Values(Runner::program, Runner::shell)),
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) +
+                                    (std::get<1>(test.param) == Runner::program ? "_by_run_program" : "_by_run_shell");
+                         });
 
 } // namespace
