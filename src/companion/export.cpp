@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "companion/export_text.h"
 #include "companion/field_display.h"
 #include "companion/named_files.h"
 #include "companion/replay.h"
@@ -53,36 +54,6 @@ constexpr CommandSpec export_spec{
     "Exit status: 0 when written, 1 when some values cannot be exported (nothing\n"
     "is written), 2 for a usage error or a file that cannot be read or written.\n"};
 
-// A value token is at most as long as the player's value slot holds.
-constexpr std::size_t longest_value = sizeof(EntrySlots{}.value.text) - 1;
-
-enum class Unexportable : unsigned char { none, empty_text, split_text, long_text, no_word };
-
-Unexportable check_text(std::string_view text)
-{
-    if (text.empty())
-        return Unexportable::empty_text;
-    for (const char c : text)
-        if (is_token_separator(c))
-            return Unexportable::split_text;
-    return text.size() > longest_value ? Unexportable::long_text : Unexportable::none;
-}
-
-Unexportable check_field(const PlayerSettings& settings, const EntryRule& rule)
-{
-    switch (rule.kind) {
-    case EntryKind::text:
-        return check_text(read_text(settings, rule.field));
-    case EntryKind::choice:
-        return word_for_code(rule.field, read_code(settings, rule.field)).empty() ? Unexportable::no_word
-                                                                                 : Unexportable::none;
-    case EntryKind::number:
-    case EntryKind::skipped:
-        break;
-    }
-    return Unexportable::none;
-}
-
 void print_reason(std::FILE* err, const PlayerSettings& settings, Field field, Unexportable problem)
 {
     switch (problem) {
@@ -110,7 +81,7 @@ int list_unexportable(std::FILE* err, const PlayerSettings& settings, bool skip)
     int count = 0;
     for (std::size_t position = 0; position < import_entry_count; ++position) {
         const EntryRule& rule = import_entries[position];
-        const Unexportable problem = check_field(settings, rule);
+        const Unexportable problem = unexportable_value(settings, rule);
         if (problem == Unexportable::none)
             continue;
         ++count;
@@ -122,60 +93,6 @@ int list_unexportable(std::FILE* err, const PlayerSettings& settings, bool skip)
         std::fputc('\n', err);
     }
     return count;
-}
-
-void print_remark(std::FILE* out, const EntryRule& rule)
-{
-    const std::size_t room = field_spec(rule.field).room;
-    switch (rule.kind) {
-    case EntryKind::choice:
-        print_words(out, rule.field, "/");
-        break;
-    case EntryKind::text:
-        std::fprintf(out, "text:at-most-%zu-characters", room - 1 < longest_value ? room - 1 : longest_value);
-        break;
-    case EntryKind::number:
-        std::fputs("number:0-255", out);
-        break;
-    case EntryKind::skipped:
-        std::fputs("read-and-dropped", out);
-        break;
-    }
-}
-
-// Values are padded to a column so that the remarks line up; a text value
-// goes out as its bytes, whatever they are.
-void print_value(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule)
-{
-    constexpr int column = 16;
-    int width = 0;
-    if (rule.kind == EntryKind::text) {
-        const std::string_view text = read_text(settings, rule.field);
-        std::fwrite(text.data(), 1, text.size(), out);
-        width = static_cast<int>(text.size());
-    } else if (rule.kind == EntryKind::choice) {
-        const std::string_view word = word_for_code(rule.field, read_code(settings, rule.field));
-        width = std::fprintf(out, "%.*s", static_cast<int>(word.size()), word.data());
-    } else {
-        width = std::fprintf(out, "%d", static_cast<int>(read_code(settings, rule.field)));
-    }
-    std::fprintf(out, "%*s", width < column ? column - width : 1, "");
-}
-
-void write_entry(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule)
-{
-    if (rule.kind == EntryKind::skipped) {
-        std::fprintf(out, "%-26s %-16s", "[Unused]", "-");
-        print_remark(out, rule);
-    } else if (check_field(settings, rule) != Unexportable::none) {
-        std::fprintf(out, "%c%-25.*s %-16s%s", left_out_mark, static_cast<int>(rule.key.size()), rule.key.data(),
-                     "-", "left-out-by-export");
-    } else {
-        std::fprintf(out, "%-26.*s ", static_cast<int>(rule.key.size()), rule.key.data());
-        print_value(out, settings, rule);
-        print_remark(out, rule);
-    }
-    std::fputc('\n', out);
 }
 
 // Whether `output` names the record itself. A link at `output` does not
@@ -227,8 +144,7 @@ std::FILE* create_temporary_beside(const char* path, char (&temporary)[PATH_MAX]
 // Writes the 59 entries; false after reporting a write error.
 bool write_settings_text(std::FILE* out, const PlayerSettings& settings, const char* name, std::FILE* err)
 {
-    for (const EntryRule& rule : import_entries)
-        write_entry(out, settings, rule);
+    write_settings_entries(out, settings);
     if (std::fflush(out) == 0 && !std::ferror(out))
         return true;
     report_errno(err, name, errno);

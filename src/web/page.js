@@ -153,12 +153,15 @@
         showForm();
     }
 
+    // Counts the files opened, so that a reader of the page knows when one
+    // has been taken in.
     async function openFile(file) {
         const bytes = new Uint8Array(await file.arrayBuffer());
         if (looksLikeRecord(file.name, bytes))
             openRecord(file.name, bytes);
         else
             openText(file.name, bytes);
+        document.body.dataset.opened = String(Number(document.body.dataset.opened || 0) + 1);
     }
 
     // ---- The report: what the player would do with the file.
@@ -181,10 +184,10 @@
             sentence.className = 'detail';
             sentence.textContent = position.detail;
             detail.append(sentence);
-            if (position.explanation) {
+            for (const note of position.notes) {
                 const explanation = document.createElement('p');
                 explanation.className = 'explanation';
-                explanation.textContent = position.explanation;
+                explanation.textContent = note;
                 detail.append(explanation);
             }
             row.append(detail);

@@ -1,14 +1,12 @@
 #include "web/settings_core_calls.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 
-#include "companion/arguments.h"
-#include "companion/check.h"
-#include "companion/export.h"
+#include "companion/bytes_in_memory.h"
+#include "companion/check_report.h"
+#include "companion/export_text.h"
+#include "companion/misalignment.h"
 #include "companion/replay.h"
 #include "settings/import_entries.h"
 #include "settings/record_fields.h"
@@ -17,25 +15,24 @@
 
 namespace {
 
-constexpr const char* text_path = "/QuillonSetting.txt";
-constexpr const char* record_path = "/player.settings";
-
-bool write_file(const char* path, std::span<const std::uint8_t> bytes)
-{
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    close(fd);
-    return written;
-}
-
-bool write_record(const PlayerSettings& settings)
-{
-    return write_file(record_path, settings.bytes);
-}
-
 enum class Problem : unsigned char { none, empty, blank, long_for_file, long_for_field, no_word, not_a_number };
+
+Problem problem_of(Unexportable unexportable)
+{
+    switch (unexportable) {
+    case Unexportable::none:
+        break;
+    case Unexportable::empty_text:
+        return Problem::empty;
+    case Unexportable::split_text:
+        return Problem::blank;
+    case Unexportable::long_text:
+        return Problem::long_for_file;
+    case Unexportable::no_word:
+        return Problem::no_word;
+    }
+    return Problem::none;
+}
 
 void write_problem(std::FILE* out, Problem problem, const EntryRule& rule)
 {
@@ -66,67 +63,6 @@ void write_problem(std::FILE* out, Problem problem, const EntryRule& rule)
     }
 }
 
-struct CapturedRun {
-    MemoryText out;
-    MemoryText err;
-    int status = 0;
-};
-
-// Runs one of the companion's commands on the files in memory, its output
-// and errors captured.
-bool run_companion(int (*command)(const Arguments&, Streams), const Arguments& arguments, CapturedRun& run)
-{
-    if (!open_memory_text(run.out) || !open_memory_text(run.err))
-        return false;
-    run.status = command(arguments, {run.out.out, run.err.out});
-    close_memory_text(run.out);
-    close_memory_text(run.err);
-    return true;
-}
-
-void free_run(CapturedRun& run)
-{
-    std::free(run.out.text);
-    std::free(run.err.text);
-}
-
-// The problem export reports for each position, from its listing.
-void find_unexportable(const PlayerSettings& settings, Problem (&problems)[import_entry_count])
-{
-    for (Problem& problem : problems)
-        problem = Problem::none;
-    if (!write_record(settings))
-        return;
-    Arguments arguments;
-    arguments.operands[0] = record_path;
-    arguments.options[0] = "/dev/null";
-    CapturedRun run;
-    if (!run_companion(export_command, arguments, run))
-        return;
-    std::string_view listing(run.err.text, run.err.length);
-    while (!listing.empty()) {
-        const std::size_t end = listing.find('\n');
-        const std::string_view line = listing.substr(0, end);
-        listing = end == std::string_view::npos ? std::string_view() : listing.substr(end + 1);
-        const std::size_t at = line.find(" (position ");
-        if (at == std::string_view::npos)
-            continue;
-        const long position = std::strtol(line.data() + at + 11, nullptr, 10);
-        if (position < 1 || position > static_cast<long>(import_entry_count))
-            continue;
-        Problem& problem = problems[position - 1];
-        if (line.ends_with("a value cannot be empty"))
-            problem = Problem::empty;
-        else if (line.find("holds a blank, tab or line break") != std::string_view::npos)
-            problem = Problem::blank;
-        else if (line.find(" one value can carry") != std::string_view::npos)
-            problem = Problem::long_for_file;
-        else
-            problem = Problem::no_word;
-    }
-    free_run(run);
-}
-
 void write_value(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule)
 {
     if (rule.kind == EntryKind::text) {
@@ -138,21 +74,6 @@ void write_value(std::FILE* out, const PlayerSettings& settings, const EntryRule
         json_string(out, word_for_code(rule.field, code));
     else
         std::fprintf(out, "\"%d\"", static_cast<int>(code));
-}
-
-std::string_view next_line(std::string_view& text)
-{
-    const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    return line;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
 }
 
 const char* verdict_name(Verdict verdict)
@@ -174,6 +95,8 @@ const char* verdict_name(Verdict verdict)
         return "too_long";
     case Verdict::leftover:
         return "leftover";
+    case Verdict::misread:
+        return "misread";
     }
     return "";
 }
@@ -201,67 +124,91 @@ void fill_slot(TokenSlot<Capacity>& slot, std::string_view text)
     slot.overlong = kept < text.size();
 }
 
-} // namespace
-
-std::size_t longest_text_value(Field field)
+// One sentence of the report, captured without its line break; a member
+// when named, else an element of an array.
+template <typename Print>
+void json_sentence(std::FILE* out, const char* name, Print print)
 {
-    const std::size_t room = field_spec(field).room - 1u;
-    const std::size_t token = sizeof(EntrySlots{}.value.text) - 1;
-    return room < token ? room : token;
+    MemoryText sentence;
+    if (!open_memory_text(sentence))
+        return;
+    print(sentence.out);
+    close_memory_text(sentence);
+    std::string_view text(sentence.text, sentence.length);
+    if (text.ends_with('\n'))
+        text.remove_suffix(1);
+    if (name != nullptr)
+        json_name(out, name);
+    json_string(out, text);
+    std::free(sentence.text);
 }
+
+void write_position(std::FILE* out, const Replay& replay, std::size_t position, bool with_record)
+{
+    const EntryRule& rule = import_entries[position];
+    json_member(out, "position", static_cast<long>(position + 1), true);
+    json_member(out, "key", rule.key.empty() ? std::string_view("(any key)") : rule.key);
+    json_member(out, "verdict", std::string_view(verdict_name(replay.positions[position].verdict)));
+    json_member(out, "label", std::string_view(verdict_label(replay.positions[position].verdict)));
+    json_sentence(out, "detail", [&](std::FILE* sentence) {
+        print_position_detail(sentence, replay, position, with_record);
+    });
+    json_name(out, "notes");
+    std::fputc('[', out);
+    const std::size_t words = password_words_at(replay, position);
+    if (words >= 2)
+        json_sentence(out, nullptr, [&](std::FILE* sentence) { print_password_words(sentence, words); });
+    if (starts_misalignment(replay, position)) {
+        std::fputs(words >= 2 ? "," : "", out);
+        json_sentence(out, nullptr, [&](std::FILE* sentence) { describe_misalignment(sentence, replay.scan, position); });
+    }
+    std::fputc(']', out);
+}
+
+void write_summary(std::FILE* out, const Replay& replay)
+{
+    MemoryText summary;
+    if (!open_memory_text(summary))
+        return;
+    print_check_summary(summary.out, replay);
+    close_memory_text(summary);
+    std::string_view lines(summary.text, summary.length);
+    std::fputc('[', out);
+    for (const char* before = ""; !lines.empty(); before = ",") {
+        const std::size_t end = lines.find('\n');
+        std::fputs(before, out);
+        json_string(out, lines.substr(0, end));
+        lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+    }
+    std::fputc(']', out);
+    std::free(summary.text);
+}
+
+} // namespace
 
 void write_check_report(std::FILE* out, std::span<const std::uint8_t> text, const PlayerSettings* record)
 {
     Replay replay;
     if (record != nullptr)
         replay.before = *record;
-    if (!write_file(text_path, text) || (record != nullptr && !write_record(*record))) {
+    if (!replay_settings_bytes(text, replay)) {
         std::fputs("null", out);
         return;
     }
-    const int fd = open(text_path, O_RDONLY);
-    replay_settings_text(fd, replay);
-    close(fd);
-    Arguments arguments;
-    arguments.operands[0] = text_path;
-    arguments.options[0] = record != nullptr ? record_path : nullptr;
-    CapturedRun run;
-    if (!run_companion(check_command, arguments, run)) {
-        std::fputs("null", out);
-        return;
-    }
-    std::string_view report(run.out.text, run.out.length);
-    next_line(report); // the heading names the files in memory
     std::fputs("{\"positions\":[", out);
     for (std::size_t position = 0; position < import_entry_count; ++position) {
-        const std::string_view line = next_line(report);
         std::fputs(position == 0 ? "{" : ",{", out);
-        json_member(out, "position", static_cast<long>(position + 1), true);
-        json_member(out, "key", trimmed(line.substr(3, 26)));
-        json_member(out, "verdict", std::string_view(verdict_name(replay.positions[position].verdict)));
-        json_member(out, "label", trimmed(line.substr(30, 9)));
-        json_member(out, "detail", line.size() > 40 ? line.substr(40) : std::string_view());
-        if (report.starts_with("   -> "))
-            json_member(out, "explanation", next_line(report).substr(6));
+        write_position(out, replay, position, record != nullptr);
         std::fputc('}', out);
     }
-    std::fputs("],\"summary\":[", out);
-    const char* before = "";
-    while (!report.empty()) {
-        std::fputs(before, out);
-        json_string(out, next_line(report));
-        before = ",";
-    }
-    std::fputc(']', out);
+    std::fputs("],\"summary\":", out);
+    write_summary(out, replay);
     json_member(out, "problems", static_cast<long>(count_verdicts(replay).problems()));
     std::fputc('}', out);
-    free_run(run);
 }
 
 void write_values(std::FILE* out, const PlayerSettings& settings)
 {
-    Problem problems[import_entry_count];
-    find_unexportable(settings, problems);
     std::fputc('[', out);
     const char* before = "";
     for (std::size_t position = 0; position < import_entry_count; ++position) {
@@ -274,7 +221,7 @@ void write_values(std::FILE* out, const PlayerSettings& settings)
         json_name(out, "value");
         write_value(out, settings, rule);
         json_name(out, "problem");
-        write_problem(out, problems[position], rule);
+        write_problem(out, problem_of(unexportable_value(settings, rule)), rule);
         std::fputc('}', out);
     }
     std::fputc(']', out);
@@ -291,6 +238,7 @@ void write_set_result(std::FILE* out, PlayerSettings& settings, std::size_t posi
         std::fputc('}', out);
         return;
     }
+    // The value goes through the player's own rule for an entry of the file.
     EntrySlots slots;
     fill_slot(slots.key, rule.key);
     fill_slot(slots.value, value);
@@ -313,36 +261,24 @@ std::uint8_t* export_text(const PlayerSettings& settings, bool without_passwords
     // An empty text is what export leaves out, so the passwords emptied here
     // become entries the player ignores, keeping its own.
     if (without_passwords)
-        for (const std::string_view key : secret_keys)
-            for (const EntryRule& rule : import_entries)
-                if (rule.key == key)
-                    write_text(exported, rule.field, "");
-    if (!write_record(exported))
-        return nullptr;
-    constexpr const char* skip = "";
-    Arguments arguments;
-    arguments.operands[0] = record_path;
-    arguments.options[1] = without_passwords ? skip : nullptr;
-    CapturedRun run;
-    if (!run_companion(export_command, arguments, run))
-        return nullptr;
-    std::free(run.err.text);
-    if (run.status != exit_clean) {
-        std::free(run.out.text);
-        return nullptr;
+        for (const EntryRule& rule : import_entries)
+            if (rule.kind == EntryKind::text && is_secret_key(rule.key))
+                write_text(exported, rule.field, "");
+    for (const EntryRule& rule : import_entries) {
+        const bool password = rule.kind == EntryKind::text && is_secret_key(rule.key);
+        if (unexportable_value(exported, rule) != Unexportable::none && !(without_passwords && password))
+            return nullptr;
     }
-    length = run.out.length;
-    return reinterpret_cast<std::uint8_t*>(run.out.text);
+    MemoryText file;
+    if (!open_memory_text(file))
+        return nullptr;
+    write_settings_entries(file.out, exported);
+    close_memory_text(file);
+    length = file.length;
+    return reinterpret_cast<std::uint8_t*>(file.text);
 }
 
 bool apply_text(PlayerSettings& settings, std::span<const std::uint8_t> text)
 {
-    if (!write_file(text_path, text))
-        return false;
-    const int fd = open(text_path, O_RDONLY);
-    std::FILE* silent = std::fopen("/dev/null", "w");
-    const bool changed = apply_settings_text(fd, settings, silent);
-    std::fclose(silent);
-    close(fd);
-    return changed;
+    return apply_settings_bytes(text, settings);
 }

@@ -11,10 +11,7 @@
 
 #include "settings/record_layout.h"
 
-// The longest value of a text field a settings file can carry.
-std::size_t longest_text_value(Field field);
-
-// {"positions":[{position,key,verdict,label,detail,explanation}],
+// {"positions":[{position,key,verdict,label,detail,notes:[...]}],
 //  "summary":[lines],"problems":n}; `record` null for a blank record.
 void write_check_report(std::FILE* out, std::span<const std::uint8_t> text, const PlayerSettings* record);
 

@@ -1,0 +1,56 @@
+// An opened settings file gets the verdicts player_settings check gives the
+// same file on the same record, position by position, in the same words.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { brokenFiles, fullText } from './fixtures.mjs';
+import { openChromium, openInPage, pageReport, parseCheckReport, recordWithText, runPlayerSettings, scratchFolder } from './harness.mjs';
+
+let browser;
+let folder;
+before(async () => {
+    folder = scratchFolder();
+    browser = await openChromium();
+});
+after(async () => {
+    await browser.close();
+    folder.remove();
+});
+
+function expectedVerdictLine(summary) {
+    const verdict = summary.find((line) => line.startsWith('verdict: ')).slice('verdict: '.length);
+    return verdict.charAt(0).toUpperCase() + verdict.slice(1) + '.';
+}
+
+async function assertPageMatchesCheck(name, text, recordName) {
+    const textFile = folder.write(`${name}.txt`, Buffer.from(text, 'utf8'));
+    const checkArgs = ['check', textFile];
+    await browser.load();
+    if (recordName) {
+        checkArgs.push('--record', folder.file(recordName));
+        await openInPage(browser.page, 'player.settings', folder.read(recordName));
+    }
+    const checked = runPlayerSettings(checkArgs);
+    assert.ok(checked.status === 0 || checked.status === 1, checked.err);
+    const expected = parseCheckReport(checked.out);
+    await openInPage(browser.page, 'QuillonSetting.txt', folder.read(`${name}.txt`));
+    const shown = await pageReport(browser.page);
+    assert.deepEqual(shown.positions, expected.positions);
+    assert.deepEqual(shown.summary, expected.summary.filter((line) => !line.startsWith('verdict: ')));
+    assert.equal(shown.verdict, expectedVerdictLine(expected.summary));
+}
+
+test('every file of the table gets check\'s verdicts on the record it was made from', async (t) => {
+    recordWithText(folder, 'full.settings', fullText());
+    for (const [name, make] of brokenFiles)
+        await t.test(name, () => assertPageMatchesCheck(name, make(), 'full.settings'));
+});
+
+test('a file opened without a record gets check\'s verdicts on a blank record', async (t) => {
+    for (const [name, make] of brokenFiles.filter(([name]) => ['clean_file', 'missing_mask_entry', 'word_in_the_wrong_case'].includes(name)))
+        await t.test(name, () => assertPageMatchesCheck(name, make(), null));
+});
+
+test('no page error is logged while files are checked', () => {
+    assert.deepEqual(browser.errors, []);
+});

@@ -1,0 +1,144 @@
+// Edits go through the settings code: a saved file is byte for byte what
+// player_settings export writes for the same record, and saving is refused,
+// with every error listed and linked, while a value cannot be carried.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { fullEntries, fullText, settingsText } from './fixtures.mjs';
+import { download, openChromium, openInPage, recordWithText, runPlayerSettings, scratchFolder } from './harness.mjs';
+
+let browser;
+let folder;
+before(async () => {
+    folder = scratchFolder();
+    browser = await openChromium();
+    recordWithText(folder, 'full.settings', fullText());
+});
+after(async () => {
+    await browser.close();
+    folder.remove();
+});
+
+const page = () => browser.page;
+const field = (key) => page().locator(`[name="${key}"]`);
+
+async function openFullRecord() {
+    await browser.load();
+    await openInPage(page(), 'player.settings', folder.read('full.settings'));
+}
+
+async function edit(key, value) {
+    const control = field(key);
+    if (await control.evaluate((element) => element.tagName === 'SELECT'))
+        await control.selectOption(value);
+    else
+        await control.fill(value);
+}
+
+function entriesWith(values) {
+    return fullEntries().map(([key, value, remark]) => [key, key in values ? values[key] : value, remark]);
+}
+
+// The record player_settings makes from the full record and a file with
+// the edits, and its export.
+function expectedFiles(name, values) {
+    const record = recordWithText(folder, `${name}.settings`, settingsText(entriesWith(values)), folder.read('full.settings'));
+    const exported = runPlayerSettings(['export', record]);
+    assert.equal(exported.status, 0, exported.err);
+    return { text: exported.out, record: folder.read(`${name}.settings`) };
+}
+
+const edits = [
+    ['a renamed player', { '[DeviceName]': 'Foyer-Screen' }],
+    ['choices changed', { '[DHCP]': 'On', '[TVStandard]': 'NTSC', '[Group]': 'Group10' }],
+    ['the number field', { '[Log_Del]': '7' }],
+    ['a new WiFi key and address', { '[WiFi_Encryption]': 'n3w-k3y!', '[IPAddress]': '198.51.100.77' }],
+];
+
+test('an edit then a save gives the bytes player_settings export writes for the same record', async (t) => {
+    for (const [name, values] of edits)
+        await t.test(name, async () => {
+            await openFullRecord();
+            for (const [key, value] of Object.entries(values))
+                await edit(key, value);
+            const saved = await download(page(), () => page().click('#save'));
+            const expected = expectedFiles(name.replaceAll(' ', '-'), values);
+            assert.equal(saved.name, 'QuillonSetting.txt');
+            assert.ok(saved.bytes.equals(expected.text), `saved:\n${saved.bytes}\nexport:\n${expected.text}`);
+            assert.match(await page().locator('#save-status').textContent(), /^Saved QuillonSetting\.txt, and checked/);
+            const record = await download(page(), () => page().click('#save-record'));
+            assert.equal(record.name, 'player.settings');
+            assert.ok(record.bytes.equals(expected.record), 'the saved record is the record with the file applied');
+        });
+});
+
+test('a file saved without passwords leaves the five password entries out and changes nothing else', async () => {
+    await openFullRecord();
+    const saved = await download(page(), () => page().click('#save-shared'));
+    const text = saved.bytes.toString('utf8');
+    for (const secret of ['wifi-secret-1', 'ftp-secret-2', 'http-secret-3', 'download-secret-4', 'lock-secret-5'])
+        assert.ok(!text.includes(secret), `${secret} is in the shared file`);
+    const shared = folder.write('shared.txt', saved.bytes);
+    const checked = runPlayerSettings(['check', shared, '--record', folder.file('full.settings')]);
+    assert.match(checked.out.toString(), /summary: 0 applied, 52 unchanged, 5 ignored, 0 refused;/);
+    for (const key of ['[WiFi_Encryption]', '[FTP_Server_PW]', '[HTTP_Server_PW]', '[AutoDownload_FTP_PW]', '[LockPassword]'])
+        assert.match(checked.out.toString(), new RegExp(`\\d+ \\${key.slice(0, -1)}\\]\\s+left-out `));
+});
+
+const invalidValues = [
+    ['a text with a blank', '[DeviceName]', 'Lobby West', 'Remove the blanks from [DeviceName]: a settings file cannot carry a blank, tab or line break in a value'],
+    ['an empty text', '[IPAddress]', '', 'Enter a value for [IPAddress]: a settings file cannot carry an empty one'],
+    ['an empty password', '[LockPassword]', '', 'Enter a value for [LockPassword]: a settings file cannot carry an empty one'],
+    ['a number above 255', '[Log_Del]', '300', '[Log_Del] must be a whole number from 0 to 255'],
+    ['a number with a sign', '[Log_Del]', '-1', '[Log_Del] must be a whole number from 0 to 255'],
+    ['no word chosen', '[Output]', '', 'Choose one of the words for [Output]'],
+];
+
+test('a value no settings file can carry gets its message beside the field and in the summary, and no file', async (t) => {
+    for (const [name, key, value, message] of invalidValues)
+        await t.test(name, async () => {
+            await openFullRecord();
+            await edit(key, value);
+            const position = await field(key).getAttribute('data-position');
+            assert.equal(await page().locator(`#error-${position}`).textContent(), `Error: ${message}`);
+            let downloads = 0;
+            page().on('download', () => ++downloads);
+            await page().click('#save');
+            const links = page().locator('#error-list a');
+            assert.deepEqual(await links.allTextContents(), [message]);
+            assert.equal(await page().evaluate(() => document.activeElement.id), 'error-summary');
+            assert.match(await page().title(), /^Error: /);
+            await links.first().click();
+            assert.equal(await page().evaluate(() => document.activeElement.name), key);
+            assert.equal(downloads, 0);
+        });
+});
+
+test('text fields take no more characters than a settings file carries for them', async () => {
+    await openFullRecord();
+    await edit('[DeviceName]', 'a-name-far-too-long-for-the-field');
+    assert.equal((await field('[DeviceName]').inputValue()).length, 17);
+    await edit('[WiFi_SSID]', 's'.repeat(80));
+    assert.equal((await field('[WiFi_SSID]').inputValue()).length, 63);
+});
+
+test('an empty record lists every setting that needs a value, and fixing one removes it from the summary', async () => {
+    await browser.load();
+    await page().click('#empty-record');
+    await page().click('#save');
+    const before = await page().locator('#error-list a').count();
+    assert.equal(before, 56, 'every setting but the number field has no value a file can carry');
+    await edit('[DeviceName]', 'Foyer');
+    assert.equal(await page().locator('#error-list a').count(), before - 1);
+});
+
+test('passwords are masked until shown, and the page says the file carries them in clear', async () => {
+    await openFullRecord();
+    const key = field('[WiFi_Encryption]');
+    assert.equal(await key.getAttribute('type'), 'password');
+    const toggle = page().getByRole('button', { name: 'Show WiFi key' });
+    await toggle.click();
+    assert.equal(await key.getAttribute('type'), 'text');
+    assert.equal(await toggle.getAttribute('aria-pressed'), 'true');
+    assert.match(await page().locator('.warning').textContent(), /carries the WiFi key and the passwords in clear text/);
+});
