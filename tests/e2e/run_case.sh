@@ -16,7 +16,7 @@ IFS='|' read -r _ device options checks <<<"$row"
 trim() { sed -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' <<<"$1"; }
 device=$here/devices/$(trim "$device")
 expect=$device/expect
-read -ra options <<<"$options"
+read -ra options <<<"${options//@HERE@/$here}"
 
 result=$work/$case_name
 rm -rf "$result"
