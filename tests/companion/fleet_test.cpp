@@ -338,4 +338,21 @@ TEST(Fleet, replaces_existing_files_and_links_but_writes_nothing_when_a_player_f
     EXPECT_EQ(read_whole_file(folder.path("elsewhere.txt")), "elsewhere\n");
 }
 
+TEST(Fleet, needs_both_the_starting_settings_and_the_output_folder)
+{
+    ScratchFolder folder;
+    write_whole_file(folder.path("roster.csv"), good_roster);
+    const std::array<std::pair<std::vector<std::string>, const char*>, 2> cases = {{
+        {{"fleet", folder.path("roster.csv"), "-o", folder.path("fleet")}, "missing '--from'"},
+        {{"fleet", folder.path("roster.csv"), "--from", folder.path("roster.csv")}, "missing '--output'"},
+    }};
+    for (const auto& [arguments, message] : cases) {
+        const ToolRun run = run_tool(folder, arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, std::string("player_settings: fleet: ") + message + " (see 'player_settings fleet --help')\n");
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(file_exists(folder.path("fleet")));
+}
+
 } // namespace
