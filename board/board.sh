@@ -33,7 +33,7 @@ board_modules=(pcnet32 ata_piix ext4 crc32c_generic vfat nls_cp437 nls_ascii nls
 # board_cannot_run says so (and decides the exit status).
 board_need_tools() {
     local tool missing=()
-    for tool in qemu-system-mipsel qemu-mipsel mke2fs debugfs mkfs.vfat mcopy mdir cpio gzip \
+    for tool in qemu-system-mipsel qemu-mipsel mke2fs e2fsck debugfs mkfs.vfat mcopy mdir cpio gzip \
         dpkg-deb apt-get apt-cache mipsel-linux-gnu-g++ mipsel-linux-gnu-readelf strings tar cmake; do
         command -v "$tool" >/dev/null || missing+=("$tool")
     done
@@ -104,7 +104,7 @@ board_module_order() { # MODULES_DIR MODULE...
 # Shared libraries a target ELF file needs, by name.
 board_needed_libraries() { mipsel-linux-gnu-readelf -d "$1" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
 
-# WORK/image/initrd.gz: busybox and its applets as links, the modules in
+# WORK/image/initrd: busybox and its applets as links, the modules in
 # load order, the target's C and C++ libraries, the program's install tree
 # and the board's init files.
 board_build_image() { # WORK
@@ -152,14 +152,19 @@ board_build_image() { # WORK
     fi
     chmod 755 "$root/usr/share/board/stand-in"
     echo board >"$root/etc/hostname"
-    board_pack "$root" >"$work/image/initrd.gz"
+    board_pack "$root" >"$work/image/initrd"
 }
 
-board_pack() { # FOLDER (to standard output, a gzipped newc archive)
-    (cd "$1" && find . -mindepth 1 | LC_ALL=C sort | cpio -o -H newc -R 0:0 --quiet | gzip -9)
+# A newc archive of FOLDER on standard output. It stays uncompressed: the
+# emulator copies it into the guest's memory for nothing, while unpacking
+# gzip costs the emulated CPU seconds at every boot.
+board_pack() { # FOLDER
+    (cd "$1" && find . -mindepth 1 | LC_ALL=C sort | cpio -o -H newc -R 0:0 --quiet)
 }
 
-board_image_size() { stat -c %s "$1/image/initrd.gz"; }
+# The image's size in bytes, as the board loads it and gzipped.
+board_image_size() { stat -c %s "$1/image/initrd"; }
+board_image_gzipped_size() { gzip -9 <"$1/image/initrd" | wc -c; }
 
 # Everything a run needs that is missing or out of date.
 board_prepare() { # WORK
@@ -210,7 +215,7 @@ board_boot() { # WORK RUN NAME
     kernel=$(board_kernel "$work")
     rm -rf "$boot"
     mkdir -p "$boot"
-    { cat "$work/image/initrd.gz" && board_pack "$run/extra"; } >"$run/initrd"
+    { cat "$work/image/initrd" && board_pack "$run/extra"; } >"$run/initrd"
     rm -f "$run/state.img"
     truncate -s 8M "$run/state.img"
     mkfifo "$boot/qmp.in" "$boot/qmp.out"

@@ -25,12 +25,12 @@ mode=${1:?usage: run_case.sh prepare WORK | case WORK RECORD_TOOL CASE}
 work=${2:?}
 if [ "$mode" = prepare ]; then
     board_prepare "$work" || { echo "FAIL: the board's image could not be built"; exit 1; }
-    echo "ok: image of $(board_image_size "$work") bytes (gzipped), kernel $(basename "$(board_kernel "$work")")"
+    echo "ok: image of $(board_image_size "$work") bytes ($(board_image_gzipped_size "$work") gzipped), kernel $(basename "$(board_kernel "$work")")"
     exit 0
 fi
 record_tool=${3:?} case_name=${4:?}
 board_need_tools
-[ -f "$work/image/initrd.gz" ] || { echo "FAIL: no image in $work (the image test failed)"; exit 1; }
+[ -f "$work/image/initrd" ] || { echo "FAIL: no image in $work (the image test failed)"; exit 1; }
 
 row=$(grep -E "^${case_name}[[:space:]]*\|" "$here/cases.txt") || { echo "no row for $case_name" >&2; exit 2; }
 IFS='|' read -r _ device boots checks <<<"$row"
@@ -157,7 +157,8 @@ if [ "$failures" -ne 0 ]; then
     exit 1
 fi
 start=$(board_wall "$boot" start) end=$(board_wall "$boot" end) lease=$(board_wall "$boot" lease)
+lease_text=none
+[ -z "$lease" ] || lease_text="$((lease - start)) ms after its start"
 echo "ok: $case_name (this machine's clock: boot_setup started ${start:-?} ms after the emulator," \
-    "its script took $((${end:-0} - ${start:-0})) ms, lease ${lease:+$((lease - start)) ms after its start}${lease:-none};" \
-    "the emulator ran $(board_wall "$boot" all) ms)"
+    "its script took $((${end:-0} - ${start:-0})) ms, lease $lease_text; the emulator ran $(board_wall "$boot" all) ms)"
 rm -rf "$run"
