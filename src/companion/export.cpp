@@ -1,17 +1,14 @@
 #include "companion/export.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "companion/export_text.h"
 #include "companion/field_display.h"
 #include "companion/named_files.h"
+#include "companion/private_file.h"
 #include "companion/replay.h"
 #include "companion/token_scan.h"
 #include "settings/record_fields.h"
@@ -104,43 +101,6 @@ bool is_the_record(const char* output, const char* record)
            target.st_ino == stored.st_ino;
 }
 
-// The file is written under a temporary name beside `path`, so that the
-// final rename stays within one folder and one file system.
-bool temporary_name_beside(const char* path, char (&name)[PATH_MAX])
-{
-    const std::string_view whole = path;
-    const std::size_t slash = whole.rfind('/');
-    const std::string_view folder = slash == std::string_view::npos ? "" : whole.substr(0, slash + 1);
-    const std::string_view base = slash == std::string_view::npos ? whole : whole.substr(slash + 1);
-    const int length = std::snprintf(name, sizeof name, "%.*s.%.*s.XXXXXX", static_cast<int>(folder.size()),
-                                     folder.data(), static_cast<int>(base.size()), base.data());
-    return length > 0 && static_cast<std::size_t>(length) < sizeof name;
-}
-
-// A new, empty file only its owner can read, created beside `path` under
-// the temporary name it leaves in `temporary`. Whatever stands at `path`
-// (a file others can read, a link) is only replaced by the final rename,
-// so the secrets never reach a file with wider permissions.
-std::FILE* create_temporary_beside(const char* path, char (&temporary)[PATH_MAX], std::FILE* err)
-{
-    if (!temporary_name_beside(path, temporary)) {
-        report_errno(err, path, ENAMETOOLONG);
-        return nullptr;
-    }
-    const int fd = mkostemp(temporary, O_CLOEXEC);
-    if (fd < 0) {
-        report_errno(err, path, errno);
-        return nullptr;
-    }
-    std::FILE* out = fchmod(fd, 0600) == 0 ? fdopen(fd, "w") : nullptr;
-    if (out == nullptr) {
-        report_errno(err, path, errno);
-        close(fd);
-        unlink(temporary);
-    }
-    return out;
-}
-
 // Writes the 59 entries; false after reporting a write error.
 bool write_settings_text(std::FILE* out, const PlayerSettings& settings, const char* name, std::FILE* err)
 {
@@ -149,29 +109,6 @@ bool write_settings_text(std::FILE* out, const PlayerSettings& settings, const c
         return true;
     report_errno(err, name, errno);
     return false;
-}
-
-// Puts the written temporary file in place of `path`: its data reach the
-// storage before the rename, so the path names either the old file or the
-// whole new one. On failure the temporary file goes and `path` is as it was.
-bool replace_with_temporary(std::FILE* out, bool written, const char* temporary, const char* path, std::FILE* err)
-{
-    bool placed = written && fsync(fileno(out)) == 0;
-    int error_number = errno;
-    if (std::fclose(out) != 0 && placed) {
-        placed = false;
-        error_number = errno;
-    }
-    if (placed && rename(temporary, path) != 0) {
-        placed = false;
-        error_number = errno;
-    }
-    if (!placed) {
-        unlink(temporary);
-        if (written)
-            report_errno(err, path, error_number);
-    }
-    return placed;
 }
 
 // Standard output, or FILE replaced by a new file of mode 0600, since it
@@ -184,12 +121,11 @@ bool write_output(const char* output, const char* record, const PlayerSettings& 
         report_file_error(streams.err, output, "is the record itself; export would overwrite it");
         return false;
     }
-    char temporary[PATH_MAX];
-    std::FILE* out = create_temporary_beside(output, temporary, streams.err);
-    if (out == nullptr)
+    PrivateFile file;
+    if (!begin_private_file(output, file, streams.err))
         return false;
-    const bool written = write_settings_text(out, settings, output, streams.err);
-    return replace_with_temporary(out, written, temporary, output, streams.err);
+    const bool written = write_settings_text(file.out, settings, output, streams.err);
+    return finish_private_file(file, written, output, streams.err);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <string_view>
 
@@ -23,47 +22,59 @@ bool temporary_name_beside(const char* path, char (&name)[PATH_MAX])
     return length > 0 && static_cast<std::size_t>(length) < sizeof name;
 }
 
-bool write_all(int fd, const char* bytes, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 } // namespace
 
-bool replace_private_file(const char* path, const char* bytes, std::size_t length, std::FILE* err)
+bool begin_private_file(const char* path, PrivateFile& file, std::FILE* err)
 {
-    char temporary[PATH_MAX];
-    if (!temporary_name_beside(path, temporary)) {
+    file.out = nullptr;
+    if (!temporary_name_beside(path, file.temporary)) {
         report_errno(err, path, ENAMETOOLONG);
         return false;
     }
-    const int fd = mkostemp(temporary, O_CLOEXEC);
+    const int fd = mkostemp(file.temporary, O_CLOEXEC);
     if (fd < 0) {
         report_errno(err, path, errno);
         return false;
     }
-    bool placed = fchmod(fd, 0600) == 0 && write_all(fd, bytes, length) && fsync(fd) == 0;
+    // mkostemp's mode is narrowed by the umask; the file gets 0600 exactly.
+    file.out = fchmod(fd, 0600) == 0 ? fdopen(fd, "w") : nullptr;
+    if (file.out == nullptr) {
+        report_errno(err, path, errno);
+        close(fd);
+        unlink(file.temporary);
+        return false;
+    }
+    return true;
+}
+
+bool finish_private_file(PrivateFile& file, bool written, const char* path, std::FILE* err)
+{
+    bool placed = written && std::fflush(file.out) == 0 && fsync(fileno(file.out)) == 0;
     int error_number = errno;
-    if (close(fd) != 0 && placed) {
+    if (std::fclose(file.out) != 0 && placed) {
         placed = false;
         error_number = errno;
     }
-    if (placed && rename(temporary, path) != 0) {
+    file.out = nullptr;
+    if (placed && rename(file.temporary, path) != 0) {
         placed = false;
         error_number = errno;
     }
     if (!placed) {
-        unlink(temporary);
-        report_errno(err, path, error_number);
+        unlink(file.temporary);
+        if (written)
+            report_errno(err, path, error_number);
     }
     return placed;
+}
+
+bool replace_private_file(const char* path, const char* bytes, std::size_t length, std::FILE* err)
+{
+    PrivateFile file;
+    if (!begin_private_file(path, file, err))
+        return false;
+    const bool written = std::fwrite(bytes, 1, length, file.out) == length && std::fflush(file.out) == 0;
+    if (!written)
+        report_errno(err, path, errno);
+    return finish_private_file(file, written, path, err);
 }
