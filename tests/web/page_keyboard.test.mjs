@@ -1,0 +1,78 @@
+// The page works from the keyboard alone, and every control is labelled,
+// every group a fieldset, every focus visible.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { brokenFiles } from './fixtures.mjs';
+import { openChromium, runPlayerSettings, scratchFolder } from './harness.mjs';
+
+let browser;
+let folder;
+before(async () => {
+    folder = scratchFolder();
+    browser = await openChromium();
+});
+after(async () => {
+    await browser.close();
+    folder.remove();
+});
+
+const page = () => browser.page;
+const focused = () => page().evaluate(() => {
+    const element = document.activeElement;
+    return { id: element.id, name: element.getAttribute('name'), tag: element.tagName };
+});
+
+// Presses Tab until the control is focused; every stop on the way must show
+// its focus.
+async function tabTo(id, limit = 250) {
+    for (let presses = 0; presses < limit; ++presses) {
+        await page().keyboard.press('Tab');
+        const outline = await page().evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
+        const here = await focused();
+        assert.notEqual(outline, 'none', `no visible focus on ${JSON.stringify(here)}`);
+        if (here.id === id)
+            return;
+    }
+    assert.fail(`Tab never reached #${id}`);
+}
+
+test('opening a file, fixing its error and saving take the keyboard alone', async () => {
+    await browser.load();
+    const text = brokenFiles.find(([name]) => name === 'word_in_the_wrong_case')[1]();
+    await tabTo('open-file');
+    const [chooser] = await Promise.all([page().waitForEvent('filechooser'), page().keyboard.press('Enter')]);
+    await chooser.setFiles({ name: 'QuillonSetting.txt', mimeType: 'text/plain', buffer: Buffer.from(text) });
+    await page().waitForSelector('#report-section:not([hidden])');
+
+    await tabTo('save');
+    await page().keyboard.press('Enter');
+    assert.equal((await focused()).id, 'error-summary');
+    await page().keyboard.press('Tab');
+    assert.equal(await page().evaluate(() => document.activeElement.textContent), 'Choose one of the words for [DHCP]');
+    await page().keyboard.press('Enter');
+    assert.equal((await focused()).name, '[DHCP]');
+    await page().keyboard.press('ArrowDown');
+    assert.equal(await page().locator('[name="[DHCP]"]').inputValue(), 'On');
+    assert.equal(await page().locator('#error-summary').isHidden(), true);
+
+    await tabTo('save');
+    const [saved] = await Promise.all([page().waitForEvent('download'), page().keyboard.press('Enter')]);
+    const file = folder.write('saved.txt', Buffer.from(await (await saved.createReadStream()).toArray().then(Buffer.concat)));
+    const checked = runPlayerSettings(['check', file]);
+    assert.equal(checked.status, 0, checked.out.toString());
+    assert.match(checked.out.toString(), / 2 \[DHCP\]\s+applied\s+On\n/);
+});
+
+test('every control has a name, and the settings are grouped in fieldsets with legends', async () => {
+    await browser.load();
+    await page().click('#empty-record');
+    const unnamed = await page().evaluate(() => [...document.querySelectorAll('input, select, button')]
+        .filter((control) => !(control.labels && control.labels.length) && !control.getAttribute('aria-label') && !control.textContent.trim())
+        .map((control) => control.id || control.outerHTML));
+    assert.deepEqual(unnamed, []);
+    const groups = await page().locator('fieldset > legend').allTextContents();
+    assert.deepEqual(groups, ['Network', 'Wireless', 'Servers', 'Downloads', 'Display and output', 'Playback',
+        'Scrolling text', 'Power and schedule', 'Synchronisation and group', 'Feeds', 'Other']);
+    assert.equal(await page().locator('fieldset [name^="["]').count(), 57);
+});
