@@ -131,6 +131,10 @@ check() { # kind arguments...
         found=$("$record_tool" diff --names "$run/initial/player.settings" "$disks/home/player.settings" | LC_ALL=C sort | paste -sd' ')
         [ "$found" = "$(words_sorted "$text")" ] || fail "changed fields [$found], expected [$text]"
         ;;
+    record)
+        found=$("$record_tool" show "$disks/home/player.settings" | awk -v field="$1" '$1 == field { sub(/^[^ ]+ +/, ""); print }')
+        [ "$found" = "\"$2\"" ] || [ "${found#* }" = "($2)" ] || fail "the record's $1 is [$found], expected $2"
+        ;;
     untouched)
         [ -n "$previous" ] || { fail "untouched needs a boot before"; return; }
         cmp -s "$previous/disks/home/player.settings" "$disks/home/player.settings" || fail "the record's bytes changed"
