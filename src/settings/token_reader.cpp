@@ -8,22 +8,42 @@
 
 namespace {
 
-bool is_separator(std::uint8_t c)
+// Bits 9 to 13 (tab, line feed, vertical tab, form feed, carriage return)
+// and 32 (space): one comparison and one bit test a byte.
+constexpr std::uint64_t separator_bits = 0x1'0000'3E00;
+
+constexpr bool is_separator(std::uint8_t c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    return c <= ' ' && ((separator_bits >> c) & 1) != 0;
 }
 
+constexpr bool separators_are_the_six()
+{
+    for (unsigned c = 0; c < 256; ++c) {
+        const bool listed = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+        if (is_separator(static_cast<std::uint8_t>(c)) != listed)
+            return false;
+    }
+    return true;
+}
+static_assert(separators_are_the_six());
+
 // Makes a byte available; false at the end of the file or on a read error.
+// A short file is read past its end once for each of its remaining slots, so
+// the end, once met, is remembered rather than asked for again.
 bool refill(TokenReader& reader)
 {
     if (reader.position < reader.length)
         return true;
+    if (reader.at_end)
+        return false;
     ssize_t got;
     do
         got = read(reader.fd, reader.buffer, sizeof reader.buffer);
     while (got < 0 && errno == EINTR);
     reader.position = 0;
     reader.length = got > 0 ? static_cast<std::size_t>(got) : 0;
+    reader.at_end = got == 0;
     return reader.length > 0;
 }
 

@@ -12,6 +12,7 @@ struct TokenReader {
     int fd = -1;
     std::size_t position = 0;
     std::size_t length = 0;
+    bool at_end = false; // a read returned 0: the file holds no more
     std::uint8_t buffer[131072];
 };
 

@@ -122,4 +122,29 @@ TEST_P(TokenReaderTest, finds_the_same_tokens_as_a_byte_by_byte_split)
 INSTANTIATE_TEST_SUITE_P(Texts, TokenReaderTest, testing::ValuesIn(reader_cases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A short file is read past its end once for every slot left, so the end,
+// once met, must not be asked for again: bytes that arrive later are not
+// read, and the slot keeps what it held.
+TEST(TokenReaderEnd, once_met_the_end_of_the_file_stays_the_end)
+{
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_GE(std::fputs("first second", file), 0);
+    std::fflush(file);
+    std::rewind(file);
+    auto reader = std::make_unique<TokenReader>();
+    reader->fd = fileno(file);
+    char slot[slot_capacity];
+    ASSERT_TRUE(read_token(*reader, slot, sizeof slot).found);
+    ASSERT_TRUE(read_token(*reader, slot, sizeof slot).found);
+    EXPECT_FALSE(read_token(*reader, slot, sizeof slot).found);
+
+    const char later[] = " later";
+    ASSERT_EQ(pwrite(fileno(file), later, sizeof later - 1, 12), static_cast<ssize_t>(sizeof later - 1));
+    for (int read = 0; read < 3; ++read)
+        EXPECT_FALSE(read_token(*reader, slot, sizeof slot).found) << "read " << read << " after the end";
+    EXPECT_STREQ(slot, "second");
+    std::fclose(file);
+}
+
 } // namespace
