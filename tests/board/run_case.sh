@@ -88,6 +88,11 @@ check() { # kind arguments...
         if [ -z "$start" ] || [ $((all - start)) -lt $(($1 * 1000)) ]; then
             fail "the emulator ended $((all - ${start:-0})) ms after boot_setup started, expected at least $1 s"
         fi
+        # The guest's own clock, exact as it counts instructions: the start
+        # script itself lasted the wait.
+        found=$(awk '$1 == "S40boot_setup" { print $3 - $2 }' "$guest/times.txt" 2>/dev/null)
+        awk -v took="${found:-0}" -v wait="$1" 'BEGIN { exit !(took >= wait) }' ||
+            fail "the start script lasted ${found:-?} s on the guest's clock, expected at least $1 s"
         ;;
     addr)
         found=no
