@@ -169,9 +169,19 @@ void import_settings_text(RunState& state, System& system)
         return;
     const bool changed = apply_settings_text(fd, state.m_settings, system.console());
     close(fd);
+#ifdef BOOT_SETUP_DELETE_BEFORE_SAVE
+    // The power-cut campaign's self-check build only: the unsafe order
+    // (delete, wait, save), which it must catch losing settings.
+    unlink(system.path(DevicePath::settings_text));
+    system.wait_seconds(2);
+    unlink(system.path(DevicePath::settings_message));
+    if (changed)
+        save_settings(state, system);
+#else
     if (changed)
         save_settings(state, system);
     unlink(system.path(DevicePath::settings_text));
     system.wait_seconds(2);
     unlink(system.path(DevicePath::settings_message));
+#endif
 }
