@@ -33,7 +33,7 @@ board_modules=(pcnet32 ata_piix ext4 crc32c_generic vfat nls_cp437 nls_ascii nls
 # board_cannot_run says so (and decides the exit status).
 board_need_tools() {
     local tool missing=()
-    for tool in qemu-system-mipsel qemu-mipsel mke2fs e2fsck debugfs mkfs.vfat mcopy mdir cpio gzip \
+    for tool in qemu-system-mipsel qemu-mipsel mke2fs e2fsck debugfs dumpe2fs mkfs.vfat mcopy mdir cpio gzip \
         dpkg-deb apt-get apt-cache mipsel-linux-gnu-g++ mipsel-linux-gnu-readelf strings tar cmake; do
         command -v "$tool" >/dev/null || missing+=("$tool")
     done
@@ -323,8 +323,9 @@ board_console() { tr -d '\r' <"$1/serial.log" | grep -Ev '^\[ *[0-9]+\.[0-9]+\]'
 # What the boot left: the guest's state disk unpacked into BOOT/guest, and
 # the disks read back without mounting them into BOOT/disks. /home is read
 # from a copy on which e2fsck replayed the journal and repaired what it
-# could, which is what the next boot mounts; fsck-before.txt and its status
-# tell whether the image was clean as the guest left it.
+# could, which is what the next boot mounts; home-state.txt tells whether
+# the guest left /home unmounted or with a journal to replay, fsck-before.txt
+# and its status whether it was consistent otherwise.
 board_read_disks() { # RUN BOOT
     local run=$1 boot=$2 disks=$2/disks
     mkdir -p "$boot/guest" "$disks/home" "$disks/stick"
@@ -333,6 +334,13 @@ board_read_disks() { # RUN BOOT
 
     e2fsck -fn "$run/home.img" >"$disks/fsck-before.txt" 2>&1
     echo $? >"$disks/fsck-before.status"
+    # A file system still mounted when the power went has its journal to
+    # replay, which e2fsck -n skips and does not report in its status.
+    if dumpe2fs -h "$run/home.img" 2>/dev/null | grep -q '^Filesystem features:.*needs_recovery'; then
+        echo "journal to replay" >"$disks/home-state.txt"
+    else
+        echo "unmounted cleanly" >"$disks/home-state.txt"
+    fi
     cp "$run/home.img" "$disks/home-replayed.img"
     e2fsck -fp "$disks/home-replayed.img" >"$disks/fsck-replay.txt" 2>&1
     echo $? >"$disks/fsck-replay.status"

@@ -145,7 +145,10 @@ check() { # kind arguments...
         cmp -s "$previous/disks/home/player.settings" "$disks/home/player.settings" || fail "the record's bytes changed"
         diff -u "$previous/disks/record-times.txt" "$disks/record-times.txt" || fail "the record was written again"
         ;;
-    clean) [ "$(cat "$disks/fsck-before.status")" = 0 ] || fail "/home was not clean: $(tail -1 "$disks/fsck-before.txt")" ;;
+    clean)
+        [ "$(cat "$disks/fsck-before.status")" = 0 ] || fail "/home was not consistent: $(tail -1 "$disks/fsck-before.txt")"
+        [ "$(cat "$disks/home-state.txt")" = "unmounted cleanly" ] || fail "/home: $(cat "$disks/home-state.txt")"
+        ;;
     stick) [ "$(stick_files)" = "$(words_sorted "$text")" ] || fail "the stick holds [$(stick_files)], expected [$text]" ;;
     console) grep -qF "$text" "$boot/console.txt" || fail "the console lacks [$text]" ;;
     noconsole) ! grep -qF "$text" "$boot/console.txt" || fail "the console shows [$text]" ;;
