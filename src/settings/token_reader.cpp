@@ -8,25 +8,10 @@
 
 namespace {
 
-// Bits 9 to 13 (tab, line feed, vertical tab, form feed, carriage return)
-// and 32 (space): one comparison and one bit test a byte.
-constexpr std::uint64_t separator_bits = 0x1'0000'3E00;
-
-constexpr bool is_separator(std::uint8_t c)
+bool is_separator(std::uint8_t c)
 {
-    return c <= ' ' && ((separator_bits >> c) & 1) != 0;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
-
-constexpr bool separators_are_the_six()
-{
-    for (unsigned c = 0; c < 256; ++c) {
-        const bool listed = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-        if (is_separator(static_cast<std::uint8_t>(c)) != listed)
-            return false;
-    }
-    return true;
-}
-static_assert(separators_are_the_six());
 
 // Makes a byte available; false at the end of the file or on a read error.
 // A short file is read past its end once for each of its remaining slots, so
