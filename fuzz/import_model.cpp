@@ -8,9 +8,18 @@
 
 namespace {
 
+// One look-up a byte: the model reads every byte of the text, so six
+// compared constants a byte would cost more than the import it checks.
+constexpr std::array<bool, 256> separator_bytes = [] {
+    std::array<bool, 256> table{};
+    for (const char c : std::string_view(" \t\n\r\v\f"))
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool is_separator(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    return separator_bytes[static_cast<unsigned char>(c)];
 }
 
 bool is_password_key(std::string_view token)
@@ -21,22 +30,22 @@ bool is_password_key(std::string_view token)
     return false;
 }
 
-std::string up_to_zero(std::string_view text)
+std::string_view up_to_zero(std::string_view text)
 {
-    return std::string(text.substr(0, std::min(text.size(), text.find('\0'))));
+    return text.substr(0, std::min(text.size(), text.find('\0')));
 }
 
 // The slot for token `index` of kind `kind`, after every earlier token of
 // the file has been read in order.
-ModelSlot slot_for(const std::vector<std::string>& tokens, std::size_t index, std::size_t kind)
+ModelSlot slot_for(const ModelTokens& tokens, std::size_t index, std::size_t kind)
 {
     ModelSlot slot;
     const std::size_t room = slot_capacity[kind] - 1;
-    const std::string& token = tokens[index];
+    const std::string_view token = tokens.token[index];
     slot.overlong = token.size() > room;
-    slot.shown = up_to_zero(std::string_view(token).substr(0, room));
+    slot.shown = up_to_zero(token.substr(0, room));
     if (index > 0) {
-        const std::string& before = tokens[index - 1];
+        const std::string_view before = tokens.token[index - 1];
         const std::size_t before_room = slot_capacity[(index - 1) % 3] - 1;
         slot.secret = is_password_key(before);
         slot.hidden = slot.secret || (before.size() <= before_room && is_password_key(up_to_zero(before)));
@@ -75,11 +84,11 @@ std::uint8_t low_byte_of_number(std::string_view text)
 
 } // namespace
 
-std::vector<std::string> split_tokens(std::string_view text, std::size_t limit)
+ModelTokens split_tokens(std::string_view text)
 {
-    std::vector<std::string> tokens;
+    ModelTokens tokens;
     std::size_t i = 0;
-    while (tokens.size() < limit) {
+    while (tokens.count < tokens.token.size()) {
         while (i < text.size() && is_separator(text[i]))
             ++i;
         if (i == text.size())
@@ -87,24 +96,24 @@ std::vector<std::string> split_tokens(std::string_view text, std::size_t limit)
         const std::size_t start = i;
         while (i < text.size() && !is_separator(text[i]))
             ++i;
-        tokens.emplace_back(text.substr(start, i - start));
+        tokens.token[tokens.count++] = text.substr(start, i - start);
     }
     return tokens;
 }
 
 std::array<ModelEntry, import_entry_count> model_entries(std::string_view text)
 {
-    const std::vector<std::string> tokens = split_tokens(text, 3 * import_entry_count);
+    const ModelTokens tokens = split_tokens(text);
     std::array<ModelEntry, import_entry_count> entries;
     for (std::size_t position = 0; position < import_entry_count; ++position)
         for (std::size_t kind = 0; kind < 3; ++kind) {
             // A read past the end leaves the slot with the last token of
             // its kind, or empty when there was none.
             std::size_t index = 3 * position + kind;
-            if (index >= tokens.size()) {
-                if (tokens.size() <= kind)
+            if (index >= tokens.count) {
+                if (tokens.count <= kind)
                     continue;
-                index = kind + 3 * ((tokens.size() - 1 - kind) / 3);
+                index = kind + 3 * ((tokens.count - 1 - kind) / 3);
             }
             entries[position].slots[kind] = slot_for(tokens, index, kind);
         }
@@ -168,28 +177,45 @@ bool outside_known_fields(std::size_t offset)
 
 namespace {
 
-// The trace line of one position, with each slot shown or left out.
-std::string trace_line(const ModelEntry& entry, unsigned shown_mask)
+// Whether `line` is the trace line of one position with exactly the slots
+// of `shown_mask` shown and the others left out.
+bool is_trace_line(std::string_view line, const ModelEntry& entry, unsigned shown_mask)
 {
-    std::string line = "@@@@";
+    const auto take = [&line](std::string_view part) {
+        if (!line.starts_with(part))
+            return false;
+        line.remove_prefix(part.size());
+        return true;
+    };
+    if (!take("@@@@"))
+        return false;
     const char separators[3] = {':', ',', '\n'};
     for (std::size_t kind = 0; kind < 3; ++kind) {
-        if (shown_mask & (1u << kind))
-            line += entry.slots[kind].shown;
-        line += separators[kind];
+        if ((shown_mask & (1u << kind)) && !take(entry.slots[kind].shown))
+            return false;
+        if (!take(std::string_view(&separators[kind], 1)))
+            return false;
     }
-    return line;
+    return line.empty();
 }
 
 void check_line(std::string_view line, const ModelEntry& entry)
 {
+    unsigned expected = 0;
+    for (std::size_t kind = 0; kind < 3; ++kind)
+        expected |= entry.slots[kind].hidden ? 0u : 1u << kind;
+    // Every secret slot is among the hidden ones, so a line that is the
+    // expected one keeps every rule below; only another line needs them
+    // one by one, for the rule it breaks.
+    if (is_trace_line(line, entry, expected))
+        return;
     // Every way of showing or leaving out the three slots that gives this
     // exact line: the text alone cannot tell them apart when slots are
     // empty or hold the separators.
     bool matched = false;
     std::array<bool, 3> always_shown = {true, true, true};
     for (unsigned mask = 0; mask < 8; ++mask) {
-        if (trace_line(entry, mask) != line)
+        if (!is_trace_line(line, entry, mask))
             continue;
         matched = true;
         for (std::size_t kind = 0; kind < 3; ++kind)
@@ -201,10 +227,7 @@ void check_line(std::string_view line, const ModelEntry& entry)
         FUZZ_CHECK(!(slot.secret && !slot.shown.empty() && always_shown[kind]),
                    "a token that follows a password key never appears on the console");
     }
-    unsigned expected = 0;
-    for (std::size_t kind = 0; kind < 3; ++kind)
-        expected |= entry.slots[kind].hidden ? 0u : 1u << kind;
-    FUZZ_CHECK(trace_line(entry, expected) == line, "only tokens that follow a password key are left out");
+    fuzz_fail("only tokens that follow a password key are left out");
 }
 
 } // namespace

@@ -6,15 +6,15 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "settings/import_entries.h"
 #include "settings/record_layout.h"
 
+// Every text of the model points into the settings text it was made from,
+// which must outlive it: a fuzz input allocates nothing for its model.
 struct ModelSlot {
-    std::string shown;     // the token cut to the slot and up to a zero byte: what C code sees
+    std::string_view shown; // the token cut to the slot and up to a zero byte: what C code sees
     bool overlong = false; // the token is longer than the slot
     bool secret = false;   // the token came right after one of the five password keys
     bool hidden = false;   // left out of the trace: it follows a token that reads as a
@@ -28,7 +28,12 @@ struct ModelEntry {
 inline constexpr std::array<std::size_t, 3> slot_capacity = {32, 64, 128};
 
 // Only the first 177 tokens are ever read.
-std::vector<std::string> split_tokens(std::string_view text, std::size_t limit);
+struct ModelTokens {
+    std::array<std::string_view, 3 * import_entry_count> token;
+    std::size_t count = 0;
+};
+
+ModelTokens split_tokens(std::string_view text);
 std::array<ModelEntry, import_entry_count> model_entries(std::string_view text);
 bool model_key_matches(const EntryRule& rule, const ModelEntry& entry);
 // What one position does to the record.

@@ -5,9 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
+#include <string_view>
 
 #include "fuzz_check.h"
 #include "import_model.h"
@@ -15,9 +14,17 @@
 
 namespace {
 
+// A console kept for the whole run, so that an import costs no stream of
+// its own; what one import printed stays readable until the next.
+struct Console {
+    std::FILE* file = nullptr;
+    char* text = nullptr;
+    std::size_t size = 0;
+};
+
 struct ImportResult {
     PlayerSettings record;
-    std::string console;
+    std::string_view console;
     bool changed;
 };
 
@@ -30,29 +37,35 @@ int text_file()
 
 void put_text(int fd, std::string_view text)
 {
-    FUZZ_CHECK(ftruncate(fd, 0) == 0, "the settings text can be replaced");
+    // Written over the last input, then cut to its size: the memory file
+    // keeps its pages from one input to the next.
     FUZZ_CHECK(pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()),
                "the settings text can be written");
+    FUZZ_CHECK(ftruncate(fd, static_cast<off_t>(text.size())) == 0, "the settings text can be cut to its size");
 }
 
-ImportResult import_once(int fd, const PlayerSettings& record)
+ImportResult import_once(int fd, const PlayerSettings& record, Console& console)
 {
+    if (console.file == nullptr)
+        console.file = open_memstream(&console.text, &console.size);
+    FUZZ_CHECK(console.file != nullptr, "a memory stream holds the console");
+    std::rewind(console.file);
     ImportResult result{record, {}, false};
     lseek(fd, 0, SEEK_SET);
-    char* output = nullptr;
-    std::size_t size = 0;
-    std::FILE* console = open_memstream(&output, &size);
-    result.changed = apply_settings_text(fd, result.record, console);
-    std::fclose(console);
-    result.console.assign(output, size);
-    std::free(output);
+    result.changed = apply_settings_text(fd, result.record, console.file);
+    // The size becomes the position, so nothing of a longer earlier output
+    // is counted.
+    std::fflush(console.file);
+    result.console = std::string_view(console.text, console.size);
     return result;
 }
 
 void check_fields_confined(const PlayerSettings& before, const PlayerSettings& after)
 {
+    if (before.bytes == after.bytes)
+        return;
     for (std::size_t i = 0; i < SETTINGS_RECORD_SIZE; ++i)
-        FUZZ_CHECK(!outside_known_fields(i) || before.bytes[i] == after.bytes[i],
+        FUZZ_CHECK(before.bytes[i] == after.bytes[i] || !outside_known_fields(i),
                    "no byte outside the known fields ever changes");
     // A changed text ends in a zero inside its room, and the room after that
     // zero keeps its bytes.
@@ -78,6 +91,9 @@ PlayerSettings replay_positions(int fd, const PlayerSettings& record,
                                 const std::array<ModelEntry, import_entry_count>& entries)
 {
     PlayerSettings current = record;
+    // What the model says the record holds: each position ends by holding
+    // it to the importer's, so it is also the record before the next one.
+    PlayerSettings modelled = record;
     lseek(fd, 0, SEEK_SET);
     TokenReader reader;
     reader.fd = fd;
@@ -95,23 +111,21 @@ PlayerSettings replay_positions(int fd, const PlayerSettings& record,
         }
 
         const EntryRule& rule = import_entries[position];
-        const PlayerSettings before = current;
         const EntryOutcome outcome = apply_entry(rule, slots, current);
-        const bool differs = before.bytes != current.bytes;
+        const bool differs = modelled.bytes != current.bytes;
         FUZZ_CHECK(differs == (outcome == EntryOutcome::applied), "a position reports a change exactly when it makes one");
         if (!model_key_matches(rule, entry)) {
             FUZZ_CHECK(!differs, "a field changes only at a position whose key matched");
         } else {
             const FieldSpec& field_layout = record_fields[static_cast<std::size_t>(rule.field)];
             const std::size_t end = field_layout.offset + field_layout.room;
-            FUZZ_CHECK(std::memcmp(before.bytes.data(), current.bytes.data(), field_layout.offset) == 0 &&
-                           std::memcmp(before.bytes.data() + end, current.bytes.data() + end,
+            FUZZ_CHECK(std::memcmp(modelled.bytes.data(), current.bytes.data(), field_layout.offset) == 0 &&
+                           std::memcmp(modelled.bytes.data() + end, current.bytes.data() + end,
                                        SETTINGS_RECORD_SIZE - end) == 0,
                        "a position changes only its own field");
         }
-        PlayerSettings expected = before;
-        model_apply(rule, entry, expected);
-        FUZZ_CHECK(expected.bytes == current.bytes, "each position stores what its value says, by its field's kind");
+        model_apply(rule, entry, modelled);
+        FUZZ_CHECK(modelled.bytes == current.bytes, "each position stores what its value says, by its field's kind");
     }
     return current;
 }
@@ -127,8 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int fd = text_file();
     put_text(fd, text);
 
-    const ImportResult first = import_once(fd, record);
-    const ImportResult second = import_once(fd, record);
+    static Console first_console;
+    static Console second_console;
+    const ImportResult first = import_once(fd, record, first_console);
+    const ImportResult second = import_once(fd, record, second_console);
     FUZZ_CHECK(first.record.bytes == second.record.bytes && first.console == second.console &&
                    first.changed == second.changed,
                "the same record and file give the same record and console output");
