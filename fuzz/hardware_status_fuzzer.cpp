@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display/hardware_status.h"
+#include "device_files.h"
 #include "fuzz_check.h"
 #include "run_state.h"
 
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static RecordingSystem system;
     system.reset();
-    system.put_file(DevicePath::hardware_status, std::string_view(reinterpret_cast<const char*>(data), size));
+    put_device_file(system, DevicePath::hardware_status, std::string_view(reinterpret_cast<const char*>(data), size));
     const std::string_view file(reinterpret_cast<const char*>(data), size);
 
     RunState state;

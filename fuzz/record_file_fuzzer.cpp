@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 
+#include "device_files.h"
 #include "fuzz_check.h"
 #include "import_model.h"
 #include "run_state.h"
@@ -48,9 +48,8 @@ PlayerSettings loaded_record(const Input& input)
 
 void check_stored_file(const Input& input, bool changed, const PlayerSettings& saved, int last_count, RecordingSystem& system)
 {
-    const std::optional<std::string> stored = system.file(DevicePath::settings_record);
-    const bool exists = stored.has_value();
-    const std::string file = stored.value_or("");
+    static std::string file;
+    const bool exists = read_device_file(system, DevicePath::settings_record, file);
     if (!input.has_record) {
         FUZZ_CHECK(!exists, "a save never creates the stored file");
         FUZZ_CHECK(last_count == (changed ? -1 : 0), "a save without a stored file ends in -1");
@@ -64,10 +63,11 @@ void check_stored_file(const Input& input, bool changed, const PlayerSettings& s
                    "the count is the bytes the load read");
         return;
     }
-    std::string expected(reinterpret_cast<const char*>(saved.bytes.data()), SETTINGS_RECORD_SIZE);
-    if (input.stored.size() > SETTINGS_RECORD_SIZE)
-        expected += input.stored.substr(SETTINGS_RECORD_SIZE);
-    FUZZ_CHECK(file == expected, "a save writes the whole record over the file's start and keeps its tail");
+    const std::string_view record(reinterpret_cast<const char*>(saved.bytes.data()), SETTINGS_RECORD_SIZE);
+    const std::string_view tail = input.stored.substr(std::min(input.stored.size(), SETTINGS_RECORD_SIZE));
+    const std::string_view written = file;
+    FUZZ_CHECK(written.size() == record.size() + tail.size() && written.starts_with(record) && written.ends_with(tail),
+               "a save writes the whole record over the file's start and keeps its tail");
     FUZZ_CHECK(last_count == static_cast<int>(SETTINGS_RECORD_SIZE), "the count of a save is 3192");
 }
 
@@ -79,10 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     system.reset();
     const Input input = split(data, size);
     if (input.has_record)
-        system.put_file(DevicePath::settings_record, input.stored);
+        put_device_file(system, DevicePath::settings_record, input.stored);
     if (input.has_text)
-        system.put_file(DevicePath::settings_text, input.text);
-    system.put_file(DevicePath::settings_message, "note");
+        put_device_file(system, DevicePath::settings_text, input.text);
+    put_device_file(system, DevicePath::settings_message, "note");
 
     RunState state;
     state.m_settings.bytes.fill(0xA5); // the load must clear what was there
@@ -102,16 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool changed = expected.bytes != loaded.bytes;
     check_stored_file(input, changed, expected, state.last_count, system);
 
-    const std::string trace = system.output().substr(load_output.size());
+    const std::string output = system.output();
+    const std::string_view trace = std::string_view(output).substr(load_output.size());
     if (input.has_text) {
         check_trace(trace, entries);
-        FUZZ_CHECK(!system.file(DevicePath::settings_text), "the settings text file is consumed");
-        FUZZ_CHECK(!system.file(DevicePath::settings_message), "the message file goes with it");
+        FUZZ_CHECK(!device_file_exists(system, DevicePath::settings_text), "the settings text file is consumed");
+        FUZZ_CHECK(!device_file_exists(system, DevicePath::settings_message), "the message file goes with it");
         FUZZ_CHECK(system.events().size() == 1 && system.events()[0] == "wait: 2",
                    "the import only waits 2 seconds between the deletions");
     } else {
         FUZZ_CHECK(trace.empty() && system.events().empty(), "without a settings text file the import does nothing");
-        FUZZ_CHECK(system.file(DevicePath::settings_message).has_value(), "the message file stays without a text file");
+        FUZZ_CHECK(device_file_exists(system, DevicePath::settings_message), "the message file stays without a text file");
     }
     return 0;
 }

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs one fuzz target for a bounded time and prints how many inputs it
-# tried. New inputs go to a work corpus in the build folder, so the seeds in
-# the repository stay as they are; an input that breaks a rule is kept
-# under crashes/ and its log is printed.
+# tried, and how many a second. New inputs go to a work corpus in the build
+# folder, so the seeds in the repository stay as they are; an input that
+# breaks a rule is kept under crashes/ and its log is printed.
 #   run_fuzzer.sh NAME BINARY MAX_LEN SEEDS WORKDIR [DICTIONARY]
 # FUZZ_SECONDS sets the time (60 by default).
 set -u
@@ -11,12 +11,15 @@ dictionary=${6:+-dict=$6}
 seconds=${FUZZ_SECONDS:-60}
 mkdir -p "$work/corpus/$name" "$work/crashes"
 log="$work/$name.log"
-"$binary" $dictionary -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
+# One process alone writes the work corpus, so it is never read again
+# (-reload=0).
+"$binary" $dictionary -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 -reload=0 \
     -print_final_stats=1 -artifact_prefix="$work/crashes/$name-" \
     "$work/corpus/$name" "$seeds" >"$log" 2>&1
 status=$?
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-echo "$name: ${runs:-?} executions in $seconds s, $(ls "$work/corpus/$name" | wc -l) inputs in the work corpus"
+rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+echo "$name: ${runs:-?} executions in $seconds s (${rate:-?} a second), $(ls "$work/corpus/$name" | wc -l) inputs in the work corpus"
 if [ "$status" -ne 0 ]; then
     tail -n 60 "$log"
     echo "$name: failed (status $status); the input is in $work/crashes/"

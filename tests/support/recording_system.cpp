@@ -1,5 +1,7 @@
 #include "recording_system.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,18 +72,17 @@ std::string RecordingSystem::output()
     return std::string(output_, output_size_);
 }
 
+// Fuzz targets reset once an input, so this keeps the console's stream
+// (its size becomes the position again) and removes files without a path
+// object each.
 void RecordingSystem::reset()
 {
     events_.clear();
     waits_since_client_ = -1;
-    std::fclose(console_);
-    std::free(output_);
-    output_ = nullptr;
-    output_size_ = 0;
-    console_ = open_memstream(&output_, &output_size_);
-    std::error_code ignored;
+    std::rewind(console_);
+    std::fflush(console_);
     for (const std::string& file : paths_)
-        std::filesystem::remove(file, ignored);
+        unlink(file.c_str());
 }
 
 void RecordingSystem::put_file(DevicePath which, std::string_view content)
