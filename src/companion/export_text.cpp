@@ -73,7 +73,9 @@ void print_value(std::FILE* out, const PlayerSettings& settings, const EntryRule
     std::fprintf(out, "%*s", width < column ? column - width : 1, "");
 }
 
-void write_entry(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule)
+} // namespace
+
+void write_settings_entry(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule)
 {
     if (rule.kind == EntryKind::skipped) {
         std::fprintf(out, "%-26s %-16s", "[Unused]", "-");
@@ -89,7 +91,6 @@ void write_entry(std::FILE* out, const PlayerSettings& settings, const EntryRule
     std::fputc('\n', out);
 }
 
-} // namespace
 
 std::size_t longest_text_value(Field field)
 {
@@ -100,5 +101,5 @@ std::size_t longest_text_value(Field field)
 void write_settings_entries(std::FILE* out, const PlayerSettings& settings)
 {
     for (const EntryRule& rule : import_entries)
-        write_entry(out, settings, rule);
+        write_settings_entry(out, settings, rule);
 }

@@ -22,6 +22,9 @@ Unexportable unexportable_value(const PlayerSettings& settings, const EntryRule&
 // The longest value of a text field that a settings file can carry.
 std::size_t longest_text_value(Field field);
 
+// One entry's line, as in the whole file below.
+void write_settings_entry(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule);
+
 // The 59 entries, one a line; an entry whose value cannot be carried is
 // written left out ("#[Key] - left-out-by-export"), which the player
 // ignores, keeping that setting.

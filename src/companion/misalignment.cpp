@@ -139,36 +139,37 @@ void describe_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t p
         std::fprintf(out, " has %ld tokens instead of 3 (a value or remark with a blank in it?)", 3 + n);
 }
 
-// The key of `position` is nowhere near: the entry itself is missing, or
-// its key is misspelt.
-void describe_lost_entry(std::FILE* out, const TokenScan& scan, std::size_t position, long shift)
+// Editors on some desktops put a byte-order mark before the first byte.
+constexpr std::string_view byte_order_mark_bytes = "\xEF\xBB\xBF";
+
+void describe_byte_order_mark(std::FILE* out)
 {
-    // Editors on some desktops put a byte-order mark before the first byte.
-    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-    if (shift == 0 && position == 0 && scan.tokens[0].view().starts_with(byte_order_mark)) {
-        std::fputs("the file starts with an invisible byte-order mark (saved as \"UTF-8 with BOM\"?), which the "
-                   "player reads as part of the first key; save it without one",
-                   out);
-        return;
+    std::fputs("the file starts with an invisible byte-order mark (saved as \"UTF-8 with BOM\"?), which the "
+               "player reads as part of the first key; save it without one",
+               out);
+}
+
+void describe_misspelt_key(std::FILE* out, const TokenScan& scan, std::size_t position)
+{
+    print_token(out, scan.tokens[3 * position]);
+    std::fputs(" found where ", out);
+    print_key(out, import_entries[position].key);
+    std::fputs(" was expected; the entries after it are in place (a misspelt key?)", out);
+}
+
+void describe_missing_entries(std::FILE* out, std::size_t position, std::size_t lost)
+{
+    std::fputs(lost == 1 ? "entry " : "entries ", out);
+    print_entry(out, position);
+    if (lost > 1) {
+        std::fputs(" to ", out);
+        print_entry(out, position + lost - 1);
     }
-    if (shift == 0) {
-        print_token(out, scan.tokens[3 * position]);
-        std::fputs(" found where ", out);
-        print_key(out, import_entries[position].key);
-        std::fputs(" was expected; the entries after it are in place (a misspelt key?)", out);
-        return;
-    }
-    if (shift < 0 && -shift % 3 == 0) {
-        const std::size_t lost = std::min(static_cast<std::size_t>(-shift / 3), import_entry_count - position);
-        std::fputs(lost == 1 ? "entry " : "entries ", out);
-        print_entry(out, position);
-        if (lost > 1) {
-            std::fputs(" to ", out);
-            print_entry(out, position + lost - 1);
-        }
-        std::fputs(lost == 1 ? " seems to be missing" : " seem to be missing", out);
-        return;
-    }
+    std::fputs(lost == 1 ? " seems to be missing" : " seem to be missing", out);
+}
+
+void describe_tokens_at(std::FILE* out, const TokenScan& scan, std::size_t position, long shift)
+{
     const long n = std::labs(shift);
     std::fprintf(out, "%s token%s %s at position %zu, where ", count_word(n), n == 1 ? "" : "s",
                  shift < 0 ? "missing" : "extra", position + 1);
@@ -199,35 +200,104 @@ void describe_swap(std::FILE* out, std::size_t position)
                  position + 1, position + 2);
 }
 
+void describe_no_order(std::FILE* out, const TokenScan& scan, std::size_t position)
+{
+    print_token(out, scan.tokens[3 * position]);
+    std::fputs(" found where ", out);
+    print_key(out, import_entries[position].key);
+    std::fputs(" was expected, and no key of the next entries lines up: from here on the file does not "
+               "follow the order of the entries",
+               out);
+}
+
+void describe_file_end(std::FILE* out, const TokenScan& scan, std::size_t position)
+{
+    std::fprintf(out, "the file ends before position %zu: it holds %zu of the %zu tokens of 59 entries, so "
+                      "entries from ",
+                 position + 1, scan.count, 3 * import_entry_count);
+    print_entry(out, position);
+    std::fputs(" on are missing", out);
+}
+
+enum class OffKind : std::uint8_t {
+    file_ends, swapped_pair, no_order, tokens_before, byte_order_mark, misspelt_key, missing_entries, tokens_at
+};
+
+struct Diagnosis {
+    OffKind kind;
+    long shift = 0;       // tokens the keys that follow are away from their place
+    std::size_t lost = 0; // missing_entries: how many
+};
+
+Diagnosis diagnose(const TokenScan& scan, std::size_t position)
+{
+    if (tokens_of_position(scan, position) == 0)
+        return {OffKind::file_ends};
+    if (is_swapped_pair(scan, position))
+        return {OffKind::swapped_pair};
+    int score = 0;
+    const long shift = best_shift(scan, position, score);
+    if (score == 0)
+        return {OffKind::no_order, shift};
+    if (shift != 0 && token_is(scan, static_cast<long>(3 * position) + shift, import_entries[position].key))
+        return {OffKind::tokens_before, shift};
+    // The key of `position` is nowhere near: the entry itself is missing, or
+    // its key is misspelt.
+    if (shift == 0 && position == 0 && scan.tokens[0].view().starts_with(byte_order_mark_bytes))
+        return {OffKind::byte_order_mark};
+    if (shift == 0)
+        return {OffKind::misspelt_key};
+    if (shift < 0 && -shift % 3 == 0)
+        return {OffKind::missing_entries, shift,
+                std::min(static_cast<std::size_t>(-shift / 3), import_entry_count - position)};
+    return {OffKind::tokens_at, shift};
+}
+
 } // namespace
 
 void describe_misalignment(std::FILE* out, const TokenScan& scan, std::size_t position)
 {
-    if (tokens_of_position(scan, position) == 0) {
-        std::fprintf(out, "the file ends before position %zu: it holds %zu of the %zu tokens of 59 entries, so "
-                          "entries from ",
-                     position + 1, scan.count, 3 * import_entry_count);
-        print_entry(out, position);
-        std::fputs(" on are missing", out);
-        return;
-    }
-    if (is_swapped_pair(scan, position)) {
+    const Diagnosis diagnosis = diagnose(scan, position);
+    switch (diagnosis.kind) {
+    case OffKind::file_ends:
+        describe_file_end(out, scan, position);
+        break;
+    case OffKind::swapped_pair:
         describe_swap(out, position);
-        return;
+        break;
+    case OffKind::no_order:
+        describe_no_order(out, scan, position);
+        break;
+    case OffKind::tokens_before:
+        describe_tokens_before(out, scan, position, diagnosis.shift);
+        break;
+    case OffKind::byte_order_mark:
+        describe_byte_order_mark(out);
+        break;
+    case OffKind::misspelt_key:
+        describe_misspelt_key(out, scan, position);
+        break;
+    case OffKind::missing_entries:
+        describe_missing_entries(out, position, diagnosis.lost);
+        break;
+    case OffKind::tokens_at:
+        describe_tokens_at(out, scan, position, diagnosis.shift);
+        break;
     }
-    int score = 0;
-    const long shift = best_shift(scan, position, score);
-    if (score == 0) {
-        print_token(out, scan.tokens[3 * position]);
-        std::fputs(" found where ", out);
-        print_key(out, import_entries[position].key);
-        std::fputs(" was expected, and no key of the next entries lines up: from here on the file does not "
-                   "follow the order of the entries",
-                   out);
-        return;
+}
+
+ClearRepair clear_repair(const TokenScan& scan, std::size_t position, std::size_t& count)
+{
+    const Diagnosis diagnosis = diagnose(scan, position);
+    count = diagnosis.lost;
+    switch (diagnosis.kind) {
+    case OffKind::byte_order_mark:
+        return ClearRepair::drop_byte_order_mark;
+    case OffKind::swapped_pair:
+        return ClearRepair::swap_pair;
+    case OffKind::missing_entries:
+        return ClearRepair::insert_missing_entries;
+    default:
+        return ClearRepair::none;
     }
-    if (shift != 0 && token_is(scan, static_cast<long>(3 * position) + shift, import_entries[position].key))
-        describe_tokens_before(out, scan, position, shift);
-    else
-        describe_lost_entry(out, scan, position, shift);
 }

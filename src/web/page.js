@@ -109,6 +109,19 @@
         }));
     }
 
+    function repairText(text, record, position) {
+        return withBytes(text, (textPointer) => withBytes(new Uint8Array(4), (lengthPointer) => {
+            const call = (recordPointer) => state.core._settings_repair(textPointer, text.length, recordPointer, position, lengthPointer);
+            const pointer = record ? withBytes(record, call) : call(0);
+            if (!pointer)
+                return null;
+            const length = state.core.HEAPU32[lengthPointer >> 2];
+            const bytes = state.core.HEAPU8.slice(pointer, pointer + length);
+            state.core._free(pointer);
+            return bytes;
+        }));
+    }
+
     function applyText(text, record) {
         const result = new Uint8Array(record);
         withBytes(text, (textPointer) => withRecord(result, (recordPointer) =>
@@ -157,6 +170,7 @@
     // has been taken in.
     async function openFile(file) {
         const bytes = new Uint8Array(await file.arrayBuffer());
+        state.repaired = false;
         if (looksLikeRecord(file.name, bytes))
             openRecord(file.name, bytes);
         else
@@ -205,10 +219,47 @@
             item.textContent = line;
             summary.append(item);
         }
+        showRepairs(report);
         const verdictLine = element('report-verdict');
         verdictLine.textContent = verdict.charAt(0).toUpperCase() + verdict.slice(1) + '.';
         verdictLine.classList.toggle('has-problems', report.problems > 0);
         element('report-section').hidden = false;
+    }
+
+    // ---- Repairs: where the settings code sees a clear fix, one button.
+
+    function showRepairs(report) {
+        const repairs = element('repairs');
+        repairs.replaceChildren();
+        for (const position of report.positions) {
+            if (!position.repair)
+                continue;
+            const button = document.createElement('button');
+            button.type = 'button';
+            button.textContent = position.repair;
+            button.addEventListener('click', () => repair(position.position, position.repair));
+            repairs.append(button);
+        }
+        if (state.repaired) {
+            const save = document.createElement('button');
+            save.type = 'button';
+            save.id = 'save-repaired';
+            save.textContent = 'Save the repaired file';
+            save.addEventListener('click', () => offer(state.text, 'QuillonSetting.txt', 'text/plain'));
+            repairs.append(save);
+        }
+    }
+
+    function repair(position, what) {
+        const repaired = repairText(state.text, state.base, position);
+        if (!repaired) {
+            element('opened').textContent = 'The settings code found nothing to repair there.';
+            return;
+        }
+        state.repaired = true;
+        openText(state.textName, repaired);
+        element('opened').textContent = `Repaired ${state.textName} (${what.charAt(0).toLowerCase() + what.slice(1)}) and checked it again.`;
+        document.body.dataset.opened = String(Number(document.body.dataset.opened || 0) + 1);
     }
 
     // ---- The form.
@@ -501,6 +552,7 @@
     // ---- Start.
 
     function wire() {
+        element('open-button').addEventListener('click', () => element('open-file').click());
         element('open-file').addEventListener('change', (event) => {
             const file = event.target.files[0];
             if (file)

@@ -132,6 +132,18 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* settings_export(const std::uint8_t* record, i
     return export_text(record_from(record), without_passwords != 0, *length);
 }
 
+// The settings file with the repair offered at `position` (1-based) made,
+// for a file checked on `record` (a blank one when null); null when no
+// repair is offered there. `length` receives the file's size.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* settings_repair(const std::uint8_t* text, std::size_t length,
+                                                  const std::uint8_t* record, int position, std::size_t* repaired_length)
+{
+    *repaired_length = 0;
+    if (position < 1 || position > static_cast<int>(import_entry_count))
+        return nullptr;
+    return repaired_text({text, length}, record_from(record), static_cast<std::size_t>(position - 1), *repaired_length);
+}
+
 // Applies a settings file to the record as the player does; 1 when the
 // record changed.
 EMSCRIPTEN_KEEPALIVE int settings_apply(const std::uint8_t* text, std::size_t length, std::uint8_t* record)

@@ -7,6 +7,7 @@
 #include "companion/check_report.h"
 #include "companion/export_text.h"
 #include "companion/misalignment.h"
+#include "companion/repair.h"
 #include "companion/replay.h"
 #include "settings/import_entries.h"
 #include "settings/record_fields.h"
@@ -143,6 +144,41 @@ void json_sentence(std::FILE* out, const char* name, Print print)
     std::free(sentence.text);
 }
 
+void print_key(std::FILE* out, std::size_t position)
+{
+    const std::string_view key = import_entries[position].key;
+    std::fwrite(key.data(), 1, key.size(), out);
+}
+
+// The button's words for a repair the settings code can make here.
+void write_repair(std::FILE* out, const Replay& replay, std::size_t position)
+{
+    std::size_t count = 0;
+    const ClearRepair repair = repair_at(replay, position, count);
+    if (repair == ClearRepair::none)
+        return;
+    json_sentence(out, "repair", [&](std::FILE* label) {
+        if (repair == ClearRepair::drop_byte_order_mark) {
+            std::fputs("Drop the byte-order mark before the first key", label);
+        } else if (repair == ClearRepair::swap_pair) {
+            std::fputs("Swap ", label);
+            print_key(label, position);
+            std::fputs(" and ", label);
+            print_key(label, position + 1);
+            std::fputs(" back into their places", label);
+        } else {
+            std::fputs("Put ", label);
+            print_key(label, position);
+            for (std::size_t more = 1; more < count; ++more) {
+                std::fputs(more + 1 == count ? " and " : ", ", label);
+                print_key(label, position + more);
+            }
+            std::fprintf(label, " back in %s place%s, with %s value%s from the record", count == 1 ? "its" : "their",
+                         count == 1 ? "" : "s", count == 1 ? "its" : "their", count == 1 ? "" : "s");
+        }
+    });
+}
+
 void write_position(std::FILE* out, const Replay& replay, std::size_t position, bool with_record)
 {
     const EntryRule& rule = import_entries[position];
@@ -153,6 +189,7 @@ void write_position(std::FILE* out, const Replay& replay, std::size_t position, 
     json_sentence(out, "detail", [&](std::FILE* sentence) {
         print_position_detail(sentence, replay, position, with_record);
     });
+    write_repair(out, replay, position);
     json_name(out, "notes");
     std::fputc('[', out);
     const std::size_t words = password_words_at(replay, position);
@@ -281,4 +318,23 @@ std::uint8_t* export_text(const PlayerSettings& settings, bool without_passwords
 bool apply_text(PlayerSettings& settings, std::span<const std::uint8_t> text)
 {
     return apply_settings_bytes(text, settings);
+}
+
+std::uint8_t* repaired_text(std::span<const std::uint8_t> text, const PlayerSettings& record, std::size_t position,
+                            std::size_t& length)
+{
+    length = 0;
+    Replay replay;
+    replay.before = record;
+    MemoryText file;
+    if (!replay_settings_bytes(text, replay) || !open_memory_text(file))
+        return nullptr;
+    const bool repaired = write_repaired_text(file.out, text, replay, position, record);
+    close_memory_text(file);
+    if (!repaired) {
+        std::free(file.text);
+        return nullptr;
+    }
+    length = file.length;
+    return reinterpret_cast<std::uint8_t*>(file.text);
 }

@@ -26,3 +26,8 @@ void write_set_result(std::FILE* out, PlayerSettings& settings, std::size_t posi
 std::uint8_t* export_text(const PlayerSettings& settings, bool without_passwords, std::size_t& length);
 
 bool apply_text(PlayerSettings& settings, std::span<const std::uint8_t> text);
+
+// The file with the clear repair at `position` (0-based) made, checked on
+// `record`; null when there is none there.
+std::uint8_t* repaired_text(std::span<const std::uint8_t> text, const PlayerSettings& record, std::size_t position,
+                            std::size_t& length);

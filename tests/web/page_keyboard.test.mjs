@@ -40,7 +40,11 @@ async function tabTo(id, limit = 250) {
 test('opening a file, fixing its error and saving take the keyboard alone', async () => {
     await browser.load();
     const text = brokenFiles.find(([name]) => name === 'word_in_the_wrong_case')[1]();
-    await tabTo('open-file');
+    // Playwright catches file choosers once a listener is set; it is set
+    // before the key is pressed, so that no native dialog opens instead.
+    page().on('filechooser', () => {});
+    await page().evaluate(() => true);
+    await tabTo('open-button');
     const [chooser] = await Promise.all([page().waitForEvent('filechooser'), page().keyboard.press('Enter')]);
     await chooser.setFiles({ name: 'QuillonSetting.txt', mimeType: 'text/plain', buffer: Buffer.from(text) });
     await page().waitForSelector('#report-section:not([hidden])');
