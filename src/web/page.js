@@ -599,6 +599,7 @@
         buildForm();
         wire();
         document.body.dataset.ready = 'true';
+        performance.mark('settings-ready');
     }
 
     start().catch(showFailure);

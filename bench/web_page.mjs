@@ -1,0 +1,90 @@
+// The settings editor page's figures (see bench/web-page): size, time to
+// ready, and the time one check of a full settings file takes in the page.
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import { readFileSync, statSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const { chromium } = createRequire(join(root, 'tests/web/package.json'))('playwright-core');
+const [pagePath, settingsPath] = process.argv.slice(2).map((path) => resolve(path));
+const pageUrl = pathToFileURL(pagePath).href;
+const settings = readFileSync(settingsPath);
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const percentile = (values, share) => [...values].sort((a, b) => a - b)[Math.floor(values.length * share)];
+const ms = (value) => `${value.toFixed(1)} ms`;
+
+async function timeToReady(context) {
+    const page = await context.newPage();
+    await page.goto(pageUrl);
+    await page.waitForSelector('body[data-ready=true]');
+    const ready = await page.evaluate(() => performance.getEntriesByName('settings-ready')[0].startTime);
+    await page.close();
+    return ready;
+}
+
+// The page's own compiled settings code, instantiated from the page's own
+// bytes, checking the file repeatedly.
+async function checkTimes(page, bytes) {
+    return page.evaluate(async (text) => {
+        const encoded = document.getElementById('settings-core-wasm').textContent.trim();
+        const core = await createSettingsCore({ wasmBinary: Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)) });
+        const file = new Uint8Array(text);
+        const pointer = core._malloc(file.length);
+        core.HEAPU8.set(file, pointer);
+        const times = [];
+        for (let run = 0; run < 200; ++run) {
+            const start = performance.now();
+            const report = core._settings_check(pointer, file.length, 0);
+            JSON.parse(core.UTF8ToString(report));
+            times.push(performance.now() - start);
+            core._free(report);
+        }
+        core._free(pointer);
+        return times;
+    }, [...bytes]);
+}
+
+async function openAndDraw(page, bytes) {
+    const start = Date.now();
+    await page.setInputFiles('#open-file', { name: 'QuillonSetting.txt', mimeType: 'text/plain', buffer: bytes });
+    await page.waitForFunction(() => document.querySelectorAll('#report-rows tr').length === 59);
+    return Date.now() - start;
+}
+
+const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+        '--disable-sync', '--no-first-run'],
+});
+const context = await browser.newContext();
+const readyTimes = [];
+for (let run = 0; run < 11; ++run)
+    readyTimes.push(await timeToReady(context));
+const page = await context.newPage();
+await page.goto(pageUrl);
+await page.waitForSelector('body[data-ready=true]');
+const checks = await checkTimes(page, settings);
+const drawn = await openAndDraw(page, settings);
+await browser.close();
+
+const size = statSync(pagePath).size;
+const warm = readyTimes.slice(1);
+const checkMean = checks.reduce((a, b) => a + b, 0) / checks.length;
+const rows = [
+    ['Page size (one file, everything inlined)', `${size.toLocaleString('en')} B`, '≤ 300 KB', size <= 300 * 1024],
+    ['Ready after opening, first tab', ms(readyTimes[0]), '≤ 1 s', readyTimes[0] <= 1000],
+    ['Ready after opening, next 10 tabs (median / slowest)', `${ms(median(warm))} / ${ms(Math.max(...warm))}`, '≤ 1 s', median(warm) <= 1000],
+    ['Check of a full 59-entry file in the page (median / mean / 95th percentile / slowest of 200)',
+        `${ms(median(checks))} / ${ms(checkMean)} / ${ms(percentile(checks, 0.95))} / ${ms(Math.max(...checks))}`, '< 10 ms',
+        median(checks) < 10],
+    ['Open that file with the page and draw its report', `${drawn} ms`, '(none)', null],
+];
+console.log(`Measured ${new Date().toISOString().slice(0, 10)}, ${os.cpus().length} cores, load average ${os.loadavg()[0].toFixed(1)} when done`);
+console.log('');
+console.log('| Measure | Value | Goal | |');
+console.log('| --- | --- | --- | --- |');
+for (const [measure, value, goal, met] of rows)
+    console.log(`| ${measure} | ${value} | ${goal} | ${met === null ? '-' : met ? 'met' : 'NOT MET'} |`);
