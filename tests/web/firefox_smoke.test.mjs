@@ -7,8 +7,9 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { fullText } from './fixtures.mjs';
-import { firefoxPath, pageUrl, requireOrSkip, runPlayerSettings, scratchFolder } from './harness.mjs';
+import { firefoxPath, pageUrl, requireBuild, requireOrSkip, runPlayerSettings, scratchFolder } from './harness.mjs';
 
+requireBuild();
 requireOrSkip(existsSync(firefoxPath), `${firefoxPath} is missing (Debian's firefox-esr package)`);
 let puppeteer;
 try {

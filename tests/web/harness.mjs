@@ -51,9 +51,20 @@ export function scratchFolder() {
 
 // ---- player_settings, built for this machine beside the page.
 
-export function runPlayerSettings(args) {
+function playerSettingsPath() {
     const program = process.env.PLAYER_SETTINGS;
     requireOrSkip(program && existsSync(program), `player_settings ${program} is not built`);
+    return program;
+}
+
+// Both built files are there, or the suite says why it cannot run.
+export function requireBuild() {
+    pagePath();
+    playerSettingsPath();
+}
+
+export function runPlayerSettings(args) {
+    const program = playerSettingsPath();
     const run = spawnSync(program, args, { encoding: 'buffer' });
     return { status: run.status, out: run.stdout, err: run.stderr.toString() };
 }
@@ -106,6 +117,7 @@ export async function pageReport(page) {
 // ---- Chromium through Playwright.
 
 export async function openChromium() {
+    requireBuild();
     requireOrSkip(existsSync(chromiumPath), `${chromiumPath} is missing (Debian's chromium package)`);
     let playwright;
     try {

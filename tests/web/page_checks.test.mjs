@@ -54,3 +54,21 @@ test('a file opened without a record gets check\'s verdicts on a blank record', 
 test('no page error is logged while files are checked', () => {
     assert.deepEqual(browser.errors, []);
 });
+
+test('a file dropped on the page is checked like one opened with the button', async () => {
+    const text = brokenFiles.find(([name]) => name === 'word_in_the_wrong_case')[1]();
+    await browser.load();
+    await openInPage(browser.page, 'QuillonSetting.txt', Buffer.from(text));
+    const opened = await pageReport(browser.page);
+    await browser.load();
+    await browser.page.evaluate((content) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([content], 'QuillonSetting.txt', { type: 'text/plain' }));
+        const zone = document.getElementById('drop-zone');
+        zone.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, text);
+    await browser.page.waitForFunction(() => document.body.dataset.opened === '1');
+    assert.deepEqual(await pageReport(browser.page), opened);
+    assert.equal(opened.positions[1].label, 'ignored');
+});
