@@ -16,6 +16,11 @@ void put_device_file(const System& system, DevicePath which, std::string_view co
     FUZZ_CHECK(written == static_cast<ssize_t>(content.size()), "a device file can be written whole");
 }
 
+void remove_device_file(const System& system, DevicePath which)
+{
+    FUZZ_CHECK(unlink(system.path(which)) == 0 || errno == ENOENT, "a device file can be removed");
+}
+
 bool device_file_exists(const System& system, DevicePath which)
 {
     return access(system.path(which), F_OK) == 0;

@@ -9,6 +9,7 @@
 #include "startup/system.h"
 
 void put_device_file(const System& system, DevicePath which, std::string_view content);
+void remove_device_file(const System& system, DevicePath which);
 
 bool device_file_exists(const System& system, DevicePath which);
 

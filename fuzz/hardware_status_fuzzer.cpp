@@ -52,7 +52,8 @@ HardwareStatus model_status(std::string_view file)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static RecordingSystem system;
-    system.reset();
+    // The status file is the only device file the phase reads, and it makes none.
+    system.forget_events_and_console();
     put_device_file(system, DevicePath::hardware_status, std::string_view(reinterpret_cast<const char*>(data), size));
     const std::string_view file(reinterpret_cast<const char*>(data), size);
 

@@ -76,12 +76,18 @@ void check_stored_file(const Input& input, bool changed, const PlayerSettings& s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static RecordingSystem system;
-    system.reset();
+    // The three files the settings side reads or writes are each set from
+    // the input, and it makes no other.
+    system.forget_events_and_console();
     const Input input = split(data, size);
     if (input.has_record)
         put_device_file(system, DevicePath::settings_record, input.stored);
+    else
+        remove_device_file(system, DevicePath::settings_record);
     if (input.has_text)
         put_device_file(system, DevicePath::settings_text, input.text);
+    else
+        remove_device_file(system, DevicePath::settings_text);
     put_device_file(system, DevicePath::settings_message, "note");
 
     RunState state;

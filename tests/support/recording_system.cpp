@@ -72,15 +72,19 @@ std::string RecordingSystem::output()
     return std::string(output_, output_size_);
 }
 
-// Fuzz targets reset once an input, so this keeps the console's stream
-// (its size becomes the position again) and removes files without a path
-// object each.
-void RecordingSystem::reset()
+// Fuzz targets start afresh once an input, so this keeps the console's
+// stream (its size becomes the position again).
+void RecordingSystem::forget_events_and_console()
 {
     events_.clear();
     waits_since_client_ = -1;
     std::rewind(console_);
     std::fflush(console_);
+}
+
+void RecordingSystem::reset()
+{
+    forget_events_and_console();
     for (const std::string& file : paths_)
         unlink(file.c_str());
 }

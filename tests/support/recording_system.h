@@ -31,6 +31,9 @@ public:
 
     // Forgets the events and the console, and removes every device file.
     void reset();
+    // Forgets the events and the console only: for a caller that sets every
+    // device file it looks at itself.
+    void forget_events_and_console();
 
     void put_file(DevicePath which, std::string_view content);
     std::optional<std::string> file(DevicePath which) const;
