@@ -7,6 +7,7 @@ find_library(CSV_LIBRARY csv)
 if(TARGET player_settings AND CSV_INCLUDE_DIR AND CSV_LIBRARY)
     target_sources(player_settings PRIVATE
         ${CMAKE_CURRENT_LIST_DIR}/fleet_core.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/fleet_report.cpp
         ${CMAKE_CURRENT_LIST_DIR}/fleet.cpp)
     target_include_directories(player_settings PRIVATE ${CSV_INCLUDE_DIR})
     target_link_libraries(player_settings PRIVATE ${CSV_LIBRARY})

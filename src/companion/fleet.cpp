@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "companion/export_text.h"
 #include "companion/field_display.h"
 #include "companion/fleet_core.h"
+#include "companion/fleet_report.h"
 #include "companion/named_files.h"
 #include "companion/private_file.h"
 #include "settings/import_entries.h"
@@ -109,161 +109,26 @@ int read_start(const char* path, PlayerSettings& start, FleetStart& kind, Stream
     return exit_problems;
 }
 
-void print_key(std::FILE* out, Field field)
-{
-    const std::string_view key = field_spec(field).key;
-    std::fprintf(out, "%.*s", static_cast<int>(key.size()), key.data());
-}
-
-void print_roster_problem(std::FILE* out, const FleetCheck& check, const RosterProblem& problem)
-{
-    std::fprintf(out, "roster line %u: ", static_cast<unsigned>(problem.line));
-    const char* header = problem.column < check.column_count ? check.columns[problem.column].header : "";
-    switch (problem.kind) {
-    case RosterProblemKind::not_csv:
-        std::fputs("the quoting is broken here: this is no CSV table", out);
-        break;
-    case RosterProblemKind::no_header:
-        std::fputs("the roster is empty: it needs a header naming keys, then a row per player", out);
-        break;
-    case RosterProblemKind::unknown_key:
-        std::fprintf(out, "column %u: ", static_cast<unsigned>(problem.column + 1));
-        print_quoted(out, header);
-        std::fputs(" names no key of the settings file (keys are case-sensitive)", out);
-        break;
-    case RosterProblemKind::repeated_key:
-        std::fprintf(out, "column %u: ", static_cast<unsigned>(problem.column + 1));
-        print_quoted(out, header);
-        std::fputs(" names a key that an earlier column names too", out);
-        break;
-    case RosterProblemKind::no_device_name:
-        std::fputs("no DeviceName column: each player's file goes to a folder named by it", out);
-        break;
-    case RosterProblemKind::too_many_columns:
-        std::fprintf(out, "more than %zu columns, one per setting", fleet_most_columns);
-        break;
-    case RosterProblemKind::no_rows:
-        std::fputs("a header and no player", out);
-        break;
-    }
-    std::fputc('\n', out);
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-void print_unknown_word(std::FILE* out, Field field, std::string_view value)
-{
-    print_quoted(out, value);
-    std::fputs(" is no word of this field", out);
-    for (const CodeWord& entry : field_spec(field).codes)
-        if (same_ignoring_case(entry.word, value)) {
-            std::fprintf(out, " (words are case-sensitive: \"%.*s\"?)", static_cast<int>(entry.word.size()),
-                         entry.word.data());
-            break;
-        }
-    std::fputs("; allowed: ", out);
-    print_words(out, field, ", ");
-}
-
-// A password's cell is never shown, only said to be one.
-void print_cell(std::FILE* out, Field field, const RowProblem& problem)
-{
-    if (is_secret_field(field))
-        std::fputs("the password", out);
-    else
-        print_quoted(out, problem.value);
-}
-
-void print_cell_problem(std::FILE* out, Field field, const RowProblem& problem)
-{
-    switch (problem.kind) {
-    case RowProblemKind::no_word:
-        print_unknown_word(out, field, problem.value);
-        break;
-    case RowProblemKind::not_a_number:
-        print_cell(out, field, problem);
-        std::fputs(" is no number from 0 to 255", out);
-        break;
-    case RowProblemKind::blank:
-        print_cell(out, field, problem);
-        std::fputs(" holds a blank, tab, line break or zero byte, which a value in a settings file cannot hold", out);
-        break;
-    case RowProblemKind::too_long:
-        print_cell(out, field, problem);
-        std::fprintf(out, " has %u characters; this field takes at most %zu", static_cast<unsigned>(problem.detail),
-                     longest_text_value(field));
-        break;
-    case RowProblemKind::no_name:
-        std::fputs("empty: every player needs a name, which names its folder", out);
-        break;
-    case RowProblemKind::unusable_name:
-        print_cell(out, field, problem);
-        std::fputs(" cannot name a folder", out);
-        break;
-    case RowProblemKind::same_name:
-        print_cell(out, field, problem);
-        std::fprintf(out, " is also the name on line %u (names that differ only in case share a folder on most "
-                          "storage)",
-                     static_cast<unsigned>(problem.detail));
-        break;
-    case RowProblemKind::cell_count:
-    case RowProblemKind::unexportable:
-        break;
-    }
-}
-
-void print_row_problem(std::FILE* out, const FleetCheck& check, const FleetRow& row, const RowProblem& problem)
-{
-    std::fputs("    ", out);
-    if (problem.kind == RowProblemKind::cell_count) {
-        std::fprintf(out, "the row has %u cells; the header has %zu\n", static_cast<unsigned>(problem.detail),
-                     check.column_count);
-        return;
-    }
-    if (problem.kind == RowProblemKind::unexportable) {
-        const Field field = import_entries[problem.detail - 1].field;
-        print_key(out, field);
-        std::fputs(" = ", out);
-        print_field_content(out, row.settings, field, Secrets::masked, false);
-        std::fputs(": no settings file can carry this value; set it in a column or in the starting settings\n", out);
-        return;
-    }
-    const Field field = import_entries[check.columns[problem.column].position].field;
-    print_key(out, field);
-    std::fprintf(out, " (column %u): ", static_cast<unsigned>(problem.column + 1));
-    print_cell_problem(out, field, problem);
-    std::fputc('\n', out);
-}
-
 void print_row(std::FILE* out, const FleetCheck& check, const FleetRow& row)
 {
     std::fprintf(out, "line %-4u %-17s ", static_cast<unsigned>(row.line), row.device_name);
-    if (row.problem_count == 0) {
-        std::fputs("ok\n", out);
-        return;
+    write_row_status(out, row);
+    std::fputc('\n', out);
+    for (std::size_t i = 0; i < kept_row_problems(row); ++i) {
+        std::fputs("    ", out);
+        write_row_problem(out, check, row, row.problems[i]);
+        std::fputc('\n', out);
     }
-    std::fprintf(out, "%zu problem%s\n", row.problem_count, row.problem_count == 1 ? "" : "s");
-    const std::size_t kept = row.problem_count < row.problems.size() ? row.problem_count : row.problems.size();
-    for (std::size_t i = 0; i < kept; ++i)
-        print_row_problem(out, check, row, row.problems[i]);
-    if (row.problem_count > kept)
-        std::fprintf(out, "    and %zu more\n", row.problem_count - kept);
+    if (row.problem_count > kept_row_problems(row))
+        std::fprintf(out, "    and %zu more\n", row.problem_count - kept_row_problems(row));
 }
 
 void print_report(std::FILE* out, const FleetCheck& check, std::span<const FleetRow> rows)
 {
-    const std::size_t kept = check.roster_problem_count < check.roster_problems.size() ? check.roster_problem_count
-                                                                                         : check.roster_problems.size();
-    for (std::size_t i = 0; i < kept; ++i)
-        print_roster_problem(out, check, check.roster_problems[i]);
+    for (std::size_t i = 0; i < kept_roster_problems(check); ++i) {
+        write_roster_problem(out, check, check.roster_problems[i]);
+        std::fputc('\n', out);
+    }
     for (const FleetRow& row : rows)
         print_row(out, check, row);
 }
