@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ const SaveOrderCase save_order_cases[] = {
     {"a_file_that_changes_one_address", PlayerSettings{}, full_entries_with({{"[Gateway]", "203.0.113.1"}})},
     {"a_file_whose_only_change_is_log_del", make_record({{Field::Log_Del, 7}}), only_log_del("9")},
 };
+
+void PrintTo(const SaveOrderCase& test_case, std::ostream* out)
+{
+    *out << test_case.name;
+}
 
 class SaveOrderTest : public testing::TestWithParam<SaveOrderCase> {};
 
