@@ -129,6 +129,24 @@
         return result;
     }
 
+    function checkRoster(roster, record) {
+        return withBytes(roster, (rosterPointer) => withBytes(record, (recordPointer) =>
+            takeJson(state.core._settings_fleet(rosterPointer, roster.length, recordPointer))));
+    }
+
+    function playerFile(roster, record, row) {
+        return withBytes(roster, (rosterPointer) => withBytes(record, (recordPointer) =>
+            withBytes(new Uint8Array(4), (lengthPointer) => {
+                const pointer = state.core._settings_fleet_file(rosterPointer, roster.length, recordPointer, row, lengthPointer);
+                if (!pointer)
+                    return null;
+                const length = state.core.HEAPU32[lengthPointer >> 2];
+                const bytes = state.core.HEAPU8.slice(pointer, pointer + length);
+                state.core._free(pointer);
+                return bytes;
+            })));
+    }
+
     function blankRecord() {
         return new Uint8Array(state.layout.recordSize);
     }
@@ -388,6 +406,7 @@
         hideSummary();
         element('save-status').textContent = '';
         element('settings').hidden = false;
+        element('fleet-section').hidden = false;
     }
 
     function refreshProblems() {
@@ -549,7 +568,136 @@
         element('save-status').textContent = 'Saved player.settings: the record with the settings file applied.';
     }
 
+    // ---- A fleet from a roster: the fleet check's own report, row by row,
+    // and each player's file once every row is right.
+
+    async function openRoster(file) {
+        const roster = new Uint8Array(await file.arrayBuffer());
+        // The report and the files stay those of the settings as they were
+        // when the roster was opened.
+        state.fleet = { roster, start: new Uint8Array(state.record || blankRecord()) };
+        showFleet(file.name, checkRoster(roster, state.fleet.start));
+        document.body.dataset.rosters = String(Number(document.body.dataset.rosters || 0) + 1);
+    }
+
+    function fleetVerdict(report) {
+        const players = `${report.players} player${report.players === 1 ? '' : 's'}`;
+        if (report.ready)
+            return `${players}, every row right: save each player's settings file below.`;
+        const whose = report.rosterProblems.length > 0 ? 'and the roster itself have problems' : 'have problems';
+        return `${players}. Nothing to save: ${report.rowsWithProblems} of ${report.players} rows ${whose}.`;
+    }
+
+    function textCell(text) {
+        const cell = document.createElement('td');
+        cell.textContent = text;
+        return cell;
+    }
+
+    function rowChecks(row) {
+        const cell = document.createElement('td');
+        const status = document.createElement('span');
+        status.className = 'status';
+        status.textContent = row.status;
+        cell.append(status);
+        if (row.problems.length === 0)
+            return cell;
+        const list = document.createElement('ul');
+        list.className = 'problems';
+        const sentences = row.more > 0 ? [...row.problems, `and ${row.more} more`] : row.problems;
+        for (const sentence of sentences) {
+            const item = document.createElement('li');
+            item.textContent = sentence;
+            list.append(item);
+        }
+        cell.append(list);
+        return cell;
+    }
+
+    function rowFile(report, row, index) {
+        const cell = document.createElement('td');
+        if (!report.ready)
+            return cell;
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.className = 'player-file';
+        button.textContent = `Save QuillonSetting.txt for ${row.name}`;
+        button.addEventListener('click', () => savePlayerFile(index, row.name));
+        cell.append(button);
+        return cell;
+    }
+
+    function fleetErrorLink(text, target) {
+        const item = document.createElement('li');
+        const link = document.createElement('a');
+        link.href = `#${target}`;
+        link.textContent = text;
+        link.addEventListener('click', (event) => {
+            event.preventDefault();
+            element(target).focus();
+        });
+        item.append(link);
+        return item;
+    }
+
+    function showFleet(name, report) {
+        element('fleet-name').textContent = name;
+        const verdict = element('fleet-verdict');
+        verdict.textContent = fleetVerdict(report);
+        verdict.classList.toggle('has-problems', !report.ready);
+        const rosterProblems = element('fleet-roster-problems');
+        rosterProblems.replaceChildren(...report.rosterProblems.map((sentence) => {
+            const item = document.createElement('li');
+            item.textContent = sentence;
+            return item;
+        }));
+        rosterProblems.tabIndex = -1;
+        const errors = [];
+        if (report.rosterProblems.length > 0)
+            errors.push(fleetErrorLink(`The roster itself: ${report.rosterProblems[0]}`, 'fleet-roster-problems'));
+        const rows = report.rows.map((row, index) => {
+            const line = document.createElement('tr');
+            line.id = `fleet-row-${index}`;
+            line.tabIndex = -1;
+            line.className = row.problems.length > 0 ? 'has-problems' : '';
+            line.append(textCell(String(row.line)), textCell(row.name), rowChecks(row), rowFile(report, row, index));
+            if (row.problems.length > 0)
+                errors.push(fleetErrorLink(`Line ${row.line} ${row.name}: ${row.status}`, line.id));
+            return line;
+        });
+        element('fleet-rows').replaceChildren(...rows);
+        element('fleet-error-list').replaceChildren(...errors);
+        element('fleet-errors').hidden = errors.length === 0;
+        element('fleet-status').textContent = '';
+        element('fleet-report').hidden = false;
+    }
+
+    function savePlayerFile(index, name) {
+        const bytes = playerFile(state.fleet.roster, state.fleet.start, index);
+        if (!bytes) {
+            element('fleet-status').textContent = `The settings code could not write the file for ${name}.`;
+            return;
+        }
+        offer(bytes, 'QuillonSetting.txt', 'text/plain');
+        element('fleet-status').textContent = `Saved QuillonSetting.txt for ${name}: it goes on that player's storage only.`;
+    }
+
     // ---- Start.
+
+    function dropFiles(zone, open) {
+        zone.addEventListener('dragover', (event) => {
+            event.preventDefault();
+            zone.classList.add('dragging');
+        });
+        zone.addEventListener('dragleave', () => zone.classList.remove('dragging'));
+        zone.addEventListener('drop', (event) => {
+            event.preventDefault();
+            zone.classList.remove('dragging');
+            const file = event.dataTransfer.files[0];
+            if (file)
+                open(file);
+        });
+    }
 
     function wire() {
         element('open-button').addEventListener('click', () => element('open-file').click());
@@ -566,25 +714,21 @@
             element('report-section').hidden = true;
             showForm();
         });
-        const zone = element('drop-zone');
-        zone.addEventListener('dragover', (event) => {
-            event.preventDefault();
-            zone.classList.add('dragging');
-        });
-        zone.addEventListener('dragleave', () => zone.classList.remove('dragging'));
-        zone.addEventListener('drop', (event) => {
-            event.preventDefault();
-            zone.classList.remove('dragging');
-            const file = event.dataTransfer.files[0];
-            if (file)
-                openFile(file).catch(showFailure);
-        });
+        dropFiles(element('drop-zone'), (file) => openFile(file).catch(showFailure));
         element('settings').addEventListener('submit', (event) => {
             event.preventDefault();
             save(false);
         });
         element('save-shared').addEventListener('click', () => save(true));
         element('save-record').addEventListener('click', saveRecord);
+        element('roster-button').addEventListener('click', () => element('roster-file').click());
+        element('roster-file').addEventListener('change', (event) => {
+            const file = event.target.files[0];
+            if (file)
+                openRoster(file).catch(showFailure);
+            event.target.value = '';
+        });
+        dropFiles(element('roster-drop'), (file) => openRoster(file).catch(showFailure));
     }
 
     function showFailure(error) {

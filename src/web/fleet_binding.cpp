@@ -1,0 +1,125 @@
+// The page's way into the fleet check: a roster checked over the settings
+// the page holds, the per-row report in the very sentences of
+// `player_settings fleet`, and each player's settings file. The roster is
+// read with the same libcsv and checked by the same fleet code as there.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "companion/fleet_core.h"
+#include "companion/fleet_report.h"
+#include "web/json_output.h"
+
+namespace {
+
+// One sentence, written by `write` to a stream, as a JSON string.
+template <typename Write>
+void json_sentence(std::FILE* out, Write write)
+{
+    MemoryText sentence;
+    if (!open_memory_text(sentence)) {
+        json_string(out, "");
+        return;
+    }
+    write(sentence.out);
+    char* text = close_memory_text(sentence);
+    json_string(out, {text, sentence.length});
+    std::free(text);
+}
+
+struct CheckedRoster {
+    FleetCheck check;
+    std::vector<FleetRow> rows;
+};
+
+void check_roster(std::span<const std::uint8_t> roster, const std::uint8_t* record, CheckedRoster& checked)
+{
+    PlayerSettings start;
+    std::memcpy(start.bytes.data(), record, start.bytes.size());
+    checked.rows.resize(check_fleet(roster, start, {}).row_count);
+    checked.check = check_fleet(roster, start, checked.rows);
+}
+
+void write_row(std::FILE* out, const FleetCheck& check, const FleetRow& row)
+{
+    json_member(out, "line", static_cast<long>(row.line), true);
+    json_member(out, "name", std::string_view(row.device_name));
+    json_name(out, "status");
+    json_sentence(out, [&](std::FILE* sentence) { write_row_status(sentence, row); });
+    json_name(out, "problems");
+    std::fputc('[', out);
+    for (std::size_t i = 0; i < kept_row_problems(row); ++i) {
+        std::fputs(i == 0 ? "" : ",", out);
+        json_sentence(out, [&](std::FILE* sentence) { write_row_problem(sentence, check, row, row.problems[i]); });
+    }
+    std::fputc(']', out);
+    json_member(out, "more", static_cast<long>(row.problem_count - kept_row_problems(row)));
+}
+
+void write_fleet_report(std::FILE* out, const CheckedRoster& checked)
+{
+    const FleetCheck& check = checked.check;
+    json_member(out, "players", static_cast<long>(check.row_count), true);
+    json_member(out, "rowsWithProblems", static_cast<long>(check.rows_with_problems));
+    json_member(out, "ready", fleet_is_ready(check));
+    json_name(out, "rosterProblems");
+    std::fputc('[', out);
+    for (std::size_t i = 0; i < kept_roster_problems(check); ++i) {
+        std::fputs(i == 0 ? "" : ",", out);
+        json_sentence(out, [&](std::FILE* sentence) { write_roster_problem(sentence, check, check.roster_problems[i]); });
+    }
+    std::fputs("],\"rows\":[", out);
+    for (std::size_t i = 0; i < checked.check.rows_filled; ++i) {
+        std::fputs(i == 0 ? "{" : ",{", out);
+        write_row(out, check, checked.rows[i]);
+        std::fputc('}', out);
+    }
+    std::fputc(']', out);
+}
+
+} // namespace
+
+extern "C" {
+
+// The roster checked over `record` (the settings every player starts
+// from): {players, rowsWithProblems, ready, rosterProblems:[sentences],
+// rows:[{line,name,status,problems:[sentences],more}]}.
+EMSCRIPTEN_KEEPALIVE char* settings_fleet(const std::uint8_t* roster, std::size_t length, const std::uint8_t* record)
+{
+    MemoryText memory;
+    if (!open_memory_text(memory))
+        return nullptr;
+    CheckedRoster checked;
+    check_roster({roster, length}, record, checked);
+    std::fputc('{', memory.out);
+    write_fleet_report(memory.out, checked);
+    std::fputc('}', memory.out);
+    return close_memory_text(memory);
+}
+
+// The settings file of the player in row `row` (0-based), as fleet writes
+// it; null unless every row of the roster is right, as fleet writes nothing
+// then. `file_length` receives the file's size.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* settings_fleet_file(const std::uint8_t* roster, std::size_t length,
+                                                      const std::uint8_t* record, int row, std::size_t* file_length)
+{
+    *file_length = 0;
+    CheckedRoster checked;
+    check_roster({roster, length}, record, checked);
+    if (!fleet_is_ready(checked.check) || row < 0 || static_cast<std::size_t>(row) >= checked.rows.size())
+        return nullptr;
+    PlayerFile file;
+    if (!render_player_file(checked.rows[static_cast<std::size_t>(row)], file))
+        return nullptr;
+    auto* bytes = static_cast<std::uint8_t*>(std::malloc(file.length));
+    if (bytes == nullptr)
+        return nullptr;
+    std::memcpy(bytes, file.bytes, file.length);
+    *file_length = file.length;
+    return bytes;
+}
+
+} // extern "C"

@@ -1,0 +1,122 @@
+// A roster in the page: checked over the settings the page holds by the
+// same fleet code as player_settings fleet, with the same per-row report,
+// and each player's file byte for byte what fleet writes; no file at all
+// while any row is wrong.
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { fullText } from './fixtures.mjs';
+import { download, openChromium, openInPage, recordWithText, runPlayerSettings, scratchFolder } from './harness.mjs';
+
+let browser;
+let folder;
+before(async () => {
+    folder = scratchFolder();
+    browser = await openChromium();
+    recordWithText(folder, 'full.settings', fullText());
+});
+after(async () => {
+    await browser.close();
+    folder.remove();
+});
+
+const page = () => browser.page;
+
+// fleet's report: the roster's own problems, then per row its line, name,
+// "ok" or the number of problems, and each problem's sentence.
+function parseFleetReport(out) {
+    const lines = out.toString('utf8').split('\n').slice(1);
+    const report = { rosterProblems: [], rows: [] };
+    for (const line of lines) {
+        const row = /^line (\d+) +(.*?) +(ok|\d+ problems?)$/.exec(line);
+        if (line.startsWith('roster line '))
+            report.rosterProblems.push(line);
+        else if (row)
+            report.rows.push({ line: row[1], name: row[2], status: row[3], problems: [] });
+        else if (line.startsWith('    '))
+            report.rows.at(-1).problems.push(line.slice(4));
+    }
+    return report;
+}
+
+async function pageFleetReport() {
+    return page().evaluate(() => ({
+        rosterProblems: [...document.querySelectorAll('#fleet-roster-problems li')].map((item) => item.textContent),
+        rows: [...document.querySelectorAll('#fleet-rows tr')].map((row) => {
+            const cells = row.querySelectorAll('td');
+            return {
+                line: cells[0].textContent, name: cells[1].textContent,
+                status: cells[2].querySelector('.status').textContent,
+                problems: [...cells[2].querySelectorAll('li')].map((item) => item.textContent),
+            };
+        }),
+    }));
+}
+
+// The page with the full record open and the roster opened over it, and
+// fleet run on the same two files.
+async function rosterInBoth(name, roster) {
+    await browser.load();
+    await openInPage(page(), 'player.settings', folder.read('full.settings'));
+    const opened = await page().evaluate(() => Number(document.body.dataset.rosters || 0));
+    await page().setInputFiles('#roster-file', { name: `${name}.csv`, mimeType: 'text/csv', buffer: Buffer.from(roster) });
+    await page().waitForFunction((before) => Number(document.body.dataset.rosters || 0) > before, opened);
+    const output = folder.file(`${name}-fleet`);
+    const fleet = runPlayerSettings(['fleet', folder.write(`${name}.csv`, roster), '--from', folder.file('full.settings'), '-o', output]);
+    return { fleet, output, report: parseFleetReport(fleet.out), shown: await pageFleetReport() };
+}
+
+const goodRoster = '\uFEFFDeviceName,IPAddress,[Group],SYNCType,AutoDownload_FTP_Path\r\n' +
+    'Lobby-1,198.51.100.21,Group01,Master,"/a,b"\r\n' +
+    'Lobby-2,198.51.100.22,Group01,Slave,\r\n' +
+    ',,,,\r\n' +
+    'Foyer,198.51.100.30,Group02,Slave,/foyer\r\n';
+
+test('a good roster gives fleet\'s report and, for each player, the file fleet writes', async () => {
+    const { fleet, output, report, shown } = await rosterInBoth('good', goodRoster);
+    assert.equal(fleet.status, 0, fleet.err);
+    assert.deepEqual(shown, report);
+    assert.deepEqual(report.rows.map((row) => [row.name, row.status]), [['Lobby-1', 'ok'], ['Lobby-2', 'ok'], ['Foyer', 'ok']]);
+    const buttons = page().locator('#fleet-rows button.player-file');
+    assert.equal(await buttons.count(), 3);
+    for (const [index, row] of report.rows.entries()) {
+        const button = buttons.nth(index);
+        assert.equal(await button.textContent(), `Save QuillonSetting.txt for ${row.name}`);
+        const saved = await download(page(), () => button.click());
+        assert.equal(saved.name, 'QuillonSetting.txt');
+        const written = readFileSync(join(output, row.name, 'QuillonSetting.txt'));
+        assert.ok(saved.bytes.equals(written), `${row.name}: page:\n${saved.bytes}\nfleet:\n${written}`);
+    }
+    assert.equal(await page().locator('#fleet-errors').isHidden(), true);
+});
+
+const header = 'DeviceName,IPAddress,Group,WiFi_Encryption\n';
+const badRosters = [
+    ['one row with a word in the wrong case', header +
+        'Lobby-1,198.51.100.21,Group01,\nLobby-2,198.51.100.22,group01,\nFoyer,198.51.100.30,Group02,\n', 1],
+    ['names that collide, as folders that ignore case do', header +
+        'Lobby-1,198.51.100.21,Group01,\nlobby-1,198.51.100.22,Group01,\nFoyer,198.51.100.30,Group02,\n', 2],
+    ['a password with a blank and a row short of a cell', header +
+        'Lobby-1,198.51.100.21,Group01,two words\nLobby-2,198.51.100.22\n', 2],
+    ['a column that names no key', 'DeviceName,IPAdress\nLobby-1,198.51.100.21\n', 0],
+];
+
+test('a roster with a wrong row gives fleet\'s report and offers no file, as fleet writes none', async (t) => {
+    for (const [name, roster, rowsWithProblems] of badRosters)
+        await t.test(name, async () => {
+            const { fleet, output, report, shown } = await rosterInBoth(name.replaceAll(' ', '-'), roster);
+            assert.equal(fleet.status, 1, fleet.out + fleet.err);
+            assert.equal(existsSync(output), false, 'fleet wrote nothing');
+            assert.deepEqual(shown, report);
+            assert.equal(report.rows.filter((row) => row.status !== 'ok').length, rowsWithProblems);
+            assert.equal(await page().locator('#fleet-rows button').count(), 0);
+            assert.doesNotMatch(JSON.stringify(shown), /two words/, 'a password is never shown');
+            const links = page().locator('#fleet-error-list a');
+            assert.equal(await links.count(), rowsWithProblems + (report.rosterProblems.length > 0 ? 1 : 0));
+            await links.last().click();
+            const focused = await page().evaluate(() => document.activeElement.id);
+            assert.match(focused, /^fleet-(row-\d+|roster-problems)$/);
+        });
+});
