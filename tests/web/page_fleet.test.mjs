@@ -55,13 +55,26 @@ async function pageFleetReport() {
     }));
 }
 
+// A roster opened with the button, or dropped on its zone.
+const rosterWays = {
+    button: (name, roster) => page().setInputFiles('#roster-file',
+        { name: `${name}.csv`, mimeType: 'text/csv', buffer: Buffer.from(roster) }),
+    drop: (name, roster) => page().evaluate(([fileName, content]) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([content], fileName, { type: 'text/csv' }));
+        const zone = document.getElementById('roster-drop');
+        zone.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, [`${name}.csv`, roster]),
+};
+
 // The page with the full record open and the roster opened over it, and
 // fleet run on the same two files.
-async function rosterInBoth(name, roster) {
+async function rosterInBoth(name, roster, way = 'button') {
     await browser.load();
     await openInPage(page(), 'player.settings', folder.read('full.settings'));
     const opened = await page().evaluate(() => Number(document.body.dataset.rosters || 0));
-    await page().setInputFiles('#roster-file', { name: `${name}.csv`, mimeType: 'text/csv', buffer: Buffer.from(roster) });
+    await rosterWays[way](name, roster);
     await page().waitForFunction((before) => Number(document.body.dataset.rosters || 0) > before, opened);
     const output = folder.file(`${name}-fleet`);
     const fleet = runPlayerSettings(['fleet', folder.write(`${name}.csv`, roster), '--from', folder.file('full.settings'), '-o', output]);
@@ -74,8 +87,13 @@ const goodRoster = '\uFEFFDeviceName,IPAddress,[Group],SYNCType,AutoDownload_FTP
     ',,,,\r\n' +
     'Foyer,198.51.100.30,Group02,Slave,/foyer\r\n';
 
-test('a good roster gives fleet\'s report and, for each player, the file fleet writes', async () => {
-    const { fleet, output, report, shown } = await rosterInBoth('good', goodRoster);
+test('a good roster gives fleet\'s report and, for each player, the file fleet writes', async (t) => {
+    for (const way of Object.keys(rosterWays))
+        await t.test(`opened with the ${way}`, () => goodRosterGivesFleetsFiles(way));
+});
+
+async function goodRosterGivesFleetsFiles(way) {
+    const { fleet, output, report, shown } = await rosterInBoth(`good-${way}`, goodRoster, way);
     assert.equal(fleet.status, 0, fleet.err);
     assert.deepEqual(shown, report);
     assert.deepEqual(report.rows.map((row) => [row.name, row.status]), [['Lobby-1', 'ok'], ['Lobby-2', 'ok'], ['Foyer', 'ok']]);
@@ -90,7 +108,7 @@ test('a good roster gives fleet\'s report and, for each player, the file fleet w
         assert.ok(saved.bytes.equals(written), `${row.name}: page:\n${saved.bytes}\nfleet:\n${written}`);
     }
     assert.equal(await page().locator('#fleet-errors').isHidden(), true);
-});
+}
 
 const header = 'DeviceName,IPAddress,Group,WiFi_Encryption\n';
 const badRosters = [
