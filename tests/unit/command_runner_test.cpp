@@ -139,11 +139,19 @@ std::uint64_t reported_mask(const std::string& report, const std::string& name)
 }
 
 // Signals 32 up to SIGRTMIN belong to the C library, whose posix_spawn
-// leaves them ignored in every child; no tool can use them.
+// leaves them ignored in every child; no tool can use them. Under qemu-user
+// the tools started are the host's own programs and the emulator keeps host
+// realtime signals of its own ignored (34 and 35), so there every signal
+// from 32 on is outside the program's reach.
 std::uint64_t library_signals()
 {
+#ifdef TESTS_UNDER_EMULATOR
+    const int end = 65;
+#else
+    const int end = SIGRTMIN;
+#endif
     std::uint64_t mask = 0;
-    for (int signal = 32; signal < SIGRTMIN; ++signal)
+    for (int signal = 32; signal < end; ++signal)
         mask |= std::uint64_t{1} << (signal - 1);
     return mask;
 }
