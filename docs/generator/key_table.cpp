@@ -44,21 +44,6 @@ void print_view(std::string_view text)
     std::printf("%.*s", static_cast<int>(text.size()), text.data());
 }
 
-const char* kind_name(EntryKind kind)
-{
-    switch (kind) {
-    case EntryKind::choice:
-        return "choice";
-    case EntryKind::text:
-        return "text";
-    case EntryKind::number:
-        return "number";
-    case EntryKind::skipped:
-        break;
-    }
-    return "skipped";
-}
-
 void print_takes(const EntryRule& rule)
 {
     const FieldSpec& field_layout = field_spec(rule.field);
@@ -101,7 +86,7 @@ void print_row(std::size_t position, const EntryRule& rule)
         print_view(field_spec(rule.field).name);
         std::printf("` | ");
     }
-    std::printf("%s | ", kind_name(rule.kind));
+    std::printf("%s | ", entry_kind_name(rule.kind));
     print_takes(rule);
     std::printf(" |\n");
 }

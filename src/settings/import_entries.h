@@ -12,6 +12,22 @@
 
 enum class EntryKind : std::uint8_t { choice, text, number, skipped };
 
+// The kind's name as the technicians' documents and the settings page show it.
+constexpr const char* entry_kind_name(EntryKind kind)
+{
+    switch (kind) {
+    case EntryKind::choice:
+        return "choice";
+    case EntryKind::text:
+        return "text";
+    case EntryKind::number:
+        return "number";
+    case EntryKind::skipped:
+        break;
+    }
+    return "skipped";
+}
+
 struct EntryRule {
     std::string_view key; // empty for the two skipped positions
     EntryKind kind;

@@ -18,27 +18,12 @@
 
 namespace {
 
-const char* kind_name(EntryKind kind)
-{
-    switch (kind) {
-    case EntryKind::choice:
-        return "choice";
-    case EntryKind::text:
-        return "text";
-    case EntryKind::number:
-        return "number";
-    case EntryKind::skipped:
-        break;
-    }
-    return "skipped";
-}
-
 void write_entry_description(std::FILE* out, std::size_t position)
 {
     const EntryRule& rule = import_entries[position];
     json_member(out, "position", static_cast<long>(position + 1), true);
     json_member(out, "key", rule.key);
-    json_member(out, "kind", std::string_view(kind_name(rule.kind)));
+    json_member(out, "kind", std::string_view(entry_kind_name(rule.kind)));
     if (rule.kind == EntryKind::skipped)
         return;
     json_member(out, "name", field_spec(rule.field).name);
