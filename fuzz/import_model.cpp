@@ -142,7 +142,9 @@ void model_apply(const EntryRule& rule, const ModelEntry& entry, PlayerSettings&
         break;
     case EntryKind::text:
         if (stored_text(record, field_layout) != value.shown && value.shown.size() < field_layout.room) {
-            std::memcpy(record.bytes.data() + field_layout.offset, value.shown.data(), value.shown.size());
+            // An empty value may have no bytes at all (a file that ended
+            // before it), which memcpy may not be given.
+            std::copy(value.shown.begin(), value.shown.end(), record.bytes.begin() + field_layout.offset);
             record.bytes[field_layout.offset + value.shown.size()] = 0;
         }
         break;
