@@ -88,7 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         put_device_file(system, DevicePath::settings_text, input.text);
     else
         remove_device_file(system, DevicePath::settings_text);
-    put_device_file(system, DevicePath::settings_message, "note");
+    // The message file is put back only when the last import took it away:
+    // the last input's checks saw it there otherwise, and nothing reads it.
+    static bool message_left = false;
+    if (!message_left)
+        put_device_file(system, DevicePath::settings_message, "note");
+    message_left = false;
 
     RunState state;
     state.m_settings.bytes.fill(0xA5); // the load must clear what was there
@@ -98,8 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(state.last_count ==
                    (input.has_record ? static_cast<int>(std::min(input.stored.size(), SETTINGS_RECORD_SIZE)) : 0),
                "the count of a load is the bytes read, 0 without a file");
-    const std::string load_output = system.output();
-    FUZZ_CHECK(load_output == (input.has_record ? load_line : ""), "the load prints its one line only with a file");
+    // The console's size only: the import's own output follows the load's.
+    const std::size_t load_output_size = system.output_view().size();
+    FUZZ_CHECK(system.output_view() == (input.has_record ? load_line : ""),
+               "the load prints its one line only with a file");
 
     import_settings_text(state, system);
     const auto entries = model_entries(input.has_text ? input.text : std::string_view());
@@ -108,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool changed = expected.bytes != loaded.bytes;
     check_stored_file(input, changed, expected, state.last_count, system);
 
-    const std::string output = system.output();
-    const std::string_view trace = std::string_view(output).substr(load_output.size());
+    const std::string_view trace = system.output_view().substr(load_output_size);
     if (input.has_text) {
         check_trace(trace, entries);
         FUZZ_CHECK(!device_file_exists(system, DevicePath::settings_text), "the settings text file is consumed");
@@ -119,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         FUZZ_CHECK(trace.empty() && system.events().empty(), "without a settings text file the import does nothing");
         FUZZ_CHECK(device_file_exists(system, DevicePath::settings_message), "the message file stays without a text file");
+        message_left = true;
     }
     return 0;
 }

@@ -112,17 +112,22 @@ PlayerSettings replay_positions(int fd, const PlayerSettings& record,
 
         const EntryRule& rule = import_entries[position];
         const EntryOutcome outcome = apply_entry(rule, slots, current);
-        const bool differs = modelled.bytes != current.bytes;
-        FUZZ_CHECK(differs == (outcome == EntryOutcome::applied), "a position reports a change exactly when it makes one");
         if (!model_key_matches(rule, entry)) {
-            FUZZ_CHECK(!differs, "a field changes only at a position whose key matched");
+            FUZZ_CHECK(modelled.bytes == current.bytes, "a field changes only at a position whose key matched");
+            FUZZ_CHECK(outcome != EntryOutcome::applied, "a position reports a change exactly when it makes one");
         } else {
+            // The record compared once, in three parts: before, in and after
+            // the position's own field.
             const FieldSpec& field_layout = record_fields[static_cast<std::size_t>(rule.field)];
             const std::size_t end = field_layout.offset + field_layout.room;
             FUZZ_CHECK(std::memcmp(modelled.bytes.data(), current.bytes.data(), field_layout.offset) == 0 &&
                            std::memcmp(modelled.bytes.data() + end, current.bytes.data() + end,
                                        SETTINGS_RECORD_SIZE - end) == 0,
                        "a position changes only its own field");
+            const bool differs = std::memcmp(modelled.bytes.data() + field_layout.offset,
+                                             current.bytes.data() + field_layout.offset, field_layout.room) != 0;
+            FUZZ_CHECK(differs == (outcome == EntryOutcome::applied),
+                       "a position reports a change exactly when it makes one");
         }
         model_apply(rule, entry, modelled);
         FUZZ_CHECK(modelled.bytes == current.bytes, "each position stores what its value says, by its field's kind");

@@ -68,8 +68,13 @@ std::string RecordingSystem::transcript() const
 
 std::string RecordingSystem::output()
 {
+    return std::string(output_view());
+}
+
+std::string_view RecordingSystem::output_view()
+{
     std::fflush(console_);
-    return std::string(output_, output_size_);
+    return std::string_view(output_, output_size_);
 }
 
 // Fuzz targets start afresh once an input, so this keeps the console's

@@ -28,6 +28,9 @@ public:
     const std::vector<std::string>& events() const { return events_; }
     std::string transcript() const;
     std::string output();
+    // The same without a copy, valid until the console is next written or
+    // forgotten: for a fuzz target, which reads it once an input.
+    std::string_view output_view();
 
     // Forgets the events and the console, and removes every device file.
     void reset();
