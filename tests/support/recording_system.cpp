@@ -1,7 +1,5 @@
 #include "recording_system.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,13 +83,6 @@ void RecordingSystem::forget_events_and_console()
     waits_since_client_ = -1;
     std::rewind(console_);
     std::fflush(console_);
-}
-
-void RecordingSystem::reset()
-{
-    forget_events_and_console();
-    for (const std::string& file : paths_)
-        unlink(file.c_str());
 }
 
 void RecordingSystem::put_file(DevicePath which, std::string_view content)

@@ -32,10 +32,8 @@ public:
     // forgotten: for a fuzz target, which reads it once an input.
     std::string_view output_view();
 
-    // Forgets the events and the console, and removes every device file.
-    void reset();
-    // Forgets the events and the console only: for a caller that sets every
-    // device file it looks at itself.
+    // Forgets the events and the console; the device files stay: for a
+    // caller that sets every device file it looks at itself.
     void forget_events_and_console();
 
     void put_file(DevicePath which, std::string_view content);
