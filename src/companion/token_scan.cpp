@@ -113,11 +113,6 @@ void hide_password_lines(TokenScan& scan)
 
 } // namespace
 
-bool is_token_separator(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 void scan_tokens(int fd, TokenScan& scan)
 {
     lseek(fd, 0, SEEK_SET);

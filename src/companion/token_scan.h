@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "settings/import_entries.h"
+#include "settings/token_reader.h"
 
 // The player reads 3 tokens for each of the 59 positions; a few more are
 // kept to see how the file lines up past a gap near its end.
@@ -32,9 +33,6 @@ struct TokenScan {
     std::size_t count = 0; // tokens kept
     bool more = false;     // the file holds more tokens than were kept
 };
-
-// The six bytes that separate tokens, as the player reads them.
-bool is_token_separator(char c);
 
 // Scans from the file's start; the file offset is left anywhere.
 void scan_tokens(int fd, TokenScan& scan);

@@ -10,7 +10,7 @@ namespace {
 
 bool is_separator(std::uint8_t c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    return is_token_separator(static_cast<char>(c));
 }
 
 // Makes a byte available; false at the end of the file or on a read error.

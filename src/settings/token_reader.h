@@ -8,6 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// One of the six bytes that end a token.
+constexpr bool is_token_separator(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 struct TokenReader {
     int fd = -1;
     std::size_t position = 0;
