@@ -1,7 +1,6 @@
 #include "companion/check_report.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "companion/field_display.h"
 #include "companion/misalignment.h"
@@ -10,7 +9,6 @@
 namespace {
 
 template <std::size_t Capacity>
-
 void print_slot(std::FILE* out, const TokenSlot<Capacity>& slot)
 {
     if (slot.secret) {
@@ -22,28 +20,11 @@ void print_slot(std::FILE* out, const TokenSlot<Capacity>& slot)
         std::fprintf(out, " (cut: the token is longer than %zu characters)", Capacity - 1);
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
+// A cut value is compared with no word: its end is unknown.
 void print_unknown_word(std::FILE* out, Field field, const EntrySlots& slots)
 {
     print_slot(out, slots.value);
-    std::fputs(" is no word of this field", out);
-    for (const CodeWord& entry : field_spec(field).codes)
-        if (!slots.value.overlong && same_ignoring_case(entry.word, slots.value.view())) {
-            std::fprintf(out, " (words are case-sensitive: \"%.*s\"?)", static_cast<int>(entry.word.size()),
-                         entry.word.data());
-            break;
-        }
-    std::fputs("; allowed: ", out);
-    print_words(out, field, ", ");
+    print_no_word_of_field(out, field, slots.value.overlong ? std::string_view() : slots.value.view());
 }
 
 void print_too_long(std::FILE* out, Field field, const EntrySlots& slots)

@@ -1,9 +1,21 @@
 #include "companion/field_display.h"
 
+#include <cctype>
+
 #include "settings/record_fields.h"
 #include "settings/text_import.h"
 
 namespace {
+
+bool same_ignoring_case(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
 
 void print_code(std::FILE* out, Field field, std::int32_t code, bool with_code)
 {
@@ -74,6 +86,19 @@ void print_words(std::FILE* out, Field field, const char* separator)
         std::fprintf(out, "%s%.*s", before, static_cast<int>(entry.word.size()), entry.word.data());
         before = separator;
     }
+}
+
+void print_no_word_of_field(std::FILE* out, Field field, std::string_view value)
+{
+    std::fputs(" is no word of this field", out);
+    for (const CodeWord& entry : field_spec(field).codes)
+        if (same_ignoring_case(entry.word, value)) {
+            std::fprintf(out, " (words are case-sensitive: \"%.*s\"?)", static_cast<int>(entry.word.size()),
+                         entry.word.data());
+            break;
+        }
+    std::fputs("; allowed: ", out);
+    print_words(out, field, ", ");
 }
 
 bool find_code_owner(std::int32_t code, Field& owner, std::string_view& word)

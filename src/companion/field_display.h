@@ -25,5 +25,9 @@ void print_field_content(std::FILE* out, const PlayerSettings& settings, Field f
 // The words of a choice field's list, in list order.
 void print_words(std::FILE* out, Field field, const char* separator);
 
+// What follows a value that is no word of a choice field: the word it
+// misses only in case, if any, and the words allowed.
+void print_no_word_of_field(std::FILE* out, Field field, std::string_view value);
+
 // The other choice field whose list holds this code, and the word for it.
 bool find_code_owner(std::int32_t code, Field& owner, std::string_view& word);

@@ -1,7 +1,6 @@
 #include "companion/fleet_report.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 #include "companion/export_text.h"
@@ -17,30 +16,6 @@ void print_key(std::FILE* out, Field field)
     std::fprintf(out, "%.*s", static_cast<int>(key.size()), key.data());
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-void print_unknown_word(std::FILE* out, Field field, std::string_view value)
-{
-    print_quoted(out, value);
-    std::fputs(" is no word of this field", out);
-    for (const CodeWord& entry : field_spec(field).codes)
-        if (same_ignoring_case(entry.word, value)) {
-            std::fprintf(out, " (words are case-sensitive: \"%.*s\"?)", static_cast<int>(entry.word.size()),
-                         entry.word.data());
-            break;
-        }
-    std::fputs("; allowed: ", out);
-    print_words(out, field, ", ");
-}
-
 // A password's cell is never shown, only said to be one.
 void print_cell(std::FILE* out, Field field, const RowProblem& problem)
 {
@@ -54,7 +29,8 @@ void print_cell_problem(std::FILE* out, Field field, const RowProblem& problem)
 {
     switch (problem.kind) {
     case RowProblemKind::no_word:
-        print_unknown_word(out, field, problem.value);
+        print_quoted(out, problem.value);
+        print_no_word_of_field(out, field, problem.value);
         break;
     case RowProblemKind::not_a_number:
         print_cell(out, field, problem);
