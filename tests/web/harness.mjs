@@ -5,6 +5,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { after, before } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 export const chromiumPath = '/usr/bin/chromium';
@@ -149,6 +150,23 @@ export async function openChromium() {
             rmSync(profile, { recursive: true, force: true });
         },
     };
+}
+
+// The set-up a page suite shares: one scratch folder and one Chromium for
+// the whole file, with `prepare(folder)` run once both are there; closed and
+// removed after the last test.
+export function chromiumSession(prepare = () => {}) {
+    const session = { browser: undefined, folder: undefined };
+    before(async () => {
+        session.folder = scratchFolder();
+        session.browser = await openChromium();
+        prepare(session.folder);
+    });
+    after(async () => {
+        await session.browser.close();
+        session.folder.remove();
+    });
+    return session;
 }
 
 export async function openInPage(page, name, bytes) {

@@ -5,24 +5,14 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import { fullText } from './fixtures.mjs';
-import { download, openChromium, openInPage, recordWithText, runPlayerSettings, scratchFolder } from './harness.mjs';
+import { chromiumSession, download, openInPage, recordWithText, runPlayerSettings } from './harness.mjs';
 
-let browser;
-let folder;
-before(async () => {
-    folder = scratchFolder();
-    browser = await openChromium();
-    recordWithText(folder, 'full.settings', fullText());
-});
-after(async () => {
-    await browser.close();
-    folder.remove();
-});
+const session = chromiumSession((folder) => recordWithText(folder, 'full.settings', fullText()));
 
-const page = () => browser.page;
+const page = () => session.browser.page;
 
 // fleet's report: the roster's own problems, then per row its line, name,
 // "ok" or the number of problems, and each problem's sentence.
@@ -71,13 +61,13 @@ const rosterWays = {
 // The page with the full record open and the roster opened over it, and
 // fleet run on the same two files.
 async function rosterInBoth(name, roster, way = 'button') {
-    await browser.load();
-    await openInPage(page(), 'player.settings', folder.read('full.settings'));
+    await session.browser.load();
+    await openInPage(page(), 'player.settings', session.folder.read('full.settings'));
     const opened = await page().evaluate(() => Number(document.body.dataset.rosters || 0));
     await rosterWays[way](name, roster);
     await page().waitForFunction((before) => Number(document.body.dataset.rosters || 0) > before, opened);
-    const output = folder.file(`${name}-fleet`);
-    const fleet = runPlayerSettings(['fleet', folder.write(`${name}.csv`, roster), '--from', folder.file('full.settings'), '-o', output]);
+    const output = session.folder.file(`${name}-fleet`);
+    const fleet = runPlayerSettings(['fleet', session.folder.write(`${name}.csv`, roster), '--from', session.folder.file('full.settings'), '-o', output]);
     return { fleet, output, report: parseFleetReport(fleet.out), shown: await pageFleetReport() };
 }
 

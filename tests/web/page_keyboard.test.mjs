@@ -1,23 +1,14 @@
 // The page works from the keyboard alone, and every control is labelled,
 // every group a fieldset, every focus visible.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import { brokenFiles } from './fixtures.mjs';
-import { openChromium, runPlayerSettings, scratchFolder } from './harness.mjs';
+import { chromiumSession, runPlayerSettings } from './harness.mjs';
 
-let browser;
-let folder;
-before(async () => {
-    folder = scratchFolder();
-    browser = await openChromium();
-});
-after(async () => {
-    await browser.close();
-    folder.remove();
-});
+const session = chromiumSession();
 
-const page = () => browser.page;
+const page = () => session.browser.page;
 const focused = () => page().evaluate(() => {
     const element = document.activeElement;
     return { id: element.id, name: element.getAttribute('name'), tag: element.tagName };
@@ -38,7 +29,7 @@ async function tabTo(id, limit = 250) {
 }
 
 test('opening a file, fixing its error and saving take the keyboard alone', async () => {
-    await browser.load();
+    await session.browser.load();
     const text = brokenFiles.find(([name]) => name === 'word_in_the_wrong_case')[1]();
     // Playwright catches file choosers once a listener is set; it is set
     // before the key is pressed, so that no native dialog opens instead.
@@ -62,14 +53,14 @@ test('opening a file, fixing its error and saving take the keyboard alone', asyn
 
     await tabTo('save');
     const [saved] = await Promise.all([page().waitForEvent('download'), page().keyboard.press('Enter')]);
-    const file = folder.write('saved.txt', Buffer.from(await (await saved.createReadStream()).toArray().then(Buffer.concat)));
+    const file = session.folder.write('saved.txt', Buffer.from(await (await saved.createReadStream()).toArray().then(Buffer.concat)));
     const checked = runPlayerSettings(['check', file]);
     assert.equal(checked.status, 0, checked.out.toString());
     assert.match(checked.out.toString(), / 2 \[DHCP\]\s+applied\s+On\n/);
 });
 
 test('every control has a name, and the settings are grouped in fieldsets with legends', async () => {
-    await browser.load();
+    await session.browser.load();
     await page().click('#empty-record');
     const unnamed = await page().evaluate(() => [...document.querySelectorAll('input, select, button')]
         .filter((control) => !(control.labels && control.labels.length) && !control.getAttribute('aria-label') && !control.textContent.trim())

@@ -2,28 +2,18 @@
 // recorded through a whole session, and there is only the page itself; its
 // policy refuses any connection; nothing stays in the browser's storage.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import { brokenFiles, fullText } from './fixtures.mjs';
-import { download, openChromium, openInPage, pageUrl, recordWithText, scratchFolder } from './harness.mjs';
+import { chromiumSession, download, openInPage, pageUrl, recordWithText } from './harness.mjs';
 
-let browser;
-let folder;
-before(async () => {
-    folder = scratchFolder();
-    browser = await openChromium();
-    recordWithText(folder, 'full.settings', fullText());
-});
-after(async () => {
-    await browser.close();
-    folder.remove();
-});
+const session = chromiumSession((folder) => recordWithText(folder, 'full.settings', fullText()));
 
-const page = () => browser.page;
+const page = () => session.browser.page;
 
 async function wholeSession() {
-    await browser.load();
-    await openInPage(page(), 'player.settings', folder.read('full.settings'));
+    await session.browser.load();
+    await openInPage(page(), 'player.settings', session.folder.read('full.settings'));
     const broken = brokenFiles.find(([name]) => name === 'missing_mask_entry')[1]();
     await openInPage(page(), 'QuillonSetting.txt', Buffer.from(broken));
     await openInPage(page(), 'QuillonSetting.txt', Buffer.from(fullText()));
@@ -34,16 +24,16 @@ async function wholeSession() {
 }
 
 test('a whole session requests nothing but the page itself', async () => {
-    browser.requests.length = 0;
+    session.browser.requests.length = 0;
     await wholeSession();
-    const elsewhere = browser.requests.filter((url) => url !== pageUrl() && !url.startsWith('blob:file://'));
+    const elsewhere = session.browser.requests.filter((url) => url !== pageUrl() && !url.startsWith('blob:file://'));
     assert.deepEqual(elsewhere, []);
-    assert.ok(browser.requests.includes(pageUrl()), 'the recording saw the page load');
-    assert.deepEqual(browser.errors, []);
+    assert.ok(session.browser.requests.includes(pageUrl()), 'the recording saw the page load');
+    assert.deepEqual(session.browser.errors, []);
 });
 
 test('the page\'s policy refuses every kind of connection', async () => {
-    await browser.load();
+    await session.browser.load();
     const outcomes = await page().evaluate(async () => {
         const refused = [];
         document.addEventListener('securitypolicyviolation', (event) => refused.push(event.effectiveDirective));

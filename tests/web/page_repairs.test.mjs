@@ -2,29 +2,19 @@
 // repaired file is checked again, and player_settings check finds every
 // entry taken.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import { brokenFiles, fullText } from './fixtures.mjs';
-import { download, openChromium, openInPage, pageReport, parseCheckReport, recordWithText, runPlayerSettings, scratchFolder } from './harness.mjs';
+import { chromiumSession, download, openInPage, pageReport, parseCheckReport, recordWithText, runPlayerSettings } from './harness.mjs';
 
-let browser;
-let folder;
-before(async () => {
-    folder = scratchFolder();
-    browser = await openChromium();
-    recordWithText(folder, 'full.settings', fullText());
-});
-after(async () => {
-    await browser.close();
-    folder.remove();
-});
+const session = chromiumSession((folder) => recordWithText(folder, 'full.settings', fullText()));
 
-const page = () => browser.page;
+const page = () => session.browser.page;
 const brokenFile = (name) => brokenFiles.find(([row]) => row === name)[1]();
 
 async function openBroken(name) {
-    await browser.load();
-    await openInPage(page(), 'player.settings', folder.read('full.settings'));
+    await session.browser.load();
+    await openInPage(page(), 'player.settings', session.folder.read('full.settings'));
     await openInPage(page(), 'QuillonSetting.txt', Buffer.from(brokenFile(name)));
 }
 
@@ -46,8 +36,8 @@ test('a clear repair makes a file the player takes whole, as player_settings che
             await page().waitForFunction((before) => Number(document.body.dataset.opened) > before, opened);
             assert.equal(await page().locator('#report-verdict').textContent(), 'The player would take every entry of this file.');
             const saved = await download(page(), () => page().click('#save-repaired'));
-            const repaired = folder.write(`${name}.txt`, saved.bytes);
-            const checked = runPlayerSettings(['check', repaired, '--record', folder.file('full.settings')]);
+            const repaired = session.folder.write(`${name}.txt`, saved.bytes);
+            const checked = runPlayerSettings(['check', repaired, '--record', session.folder.file('full.settings')]);
             assert.equal(checked.status, 0, checked.out.toString());
             assert.deepEqual((await pageReport(page())).positions, parseCheckReport(checked.out).positions);
         });

@@ -2,29 +2,19 @@
 // player_settings export writes for the same record, and saving is refused,
 // with every error listed and linked, while a value cannot be carried.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import { fullEntries, fullText, settingsText } from './fixtures.mjs';
-import { download, openChromium, openInPage, recordWithText, runPlayerSettings, scratchFolder } from './harness.mjs';
+import { chromiumSession, download, openInPage, recordWithText, runPlayerSettings } from './harness.mjs';
 
-let browser;
-let folder;
-before(async () => {
-    folder = scratchFolder();
-    browser = await openChromium();
-    recordWithText(folder, 'full.settings', fullText());
-});
-after(async () => {
-    await browser.close();
-    folder.remove();
-});
+const session = chromiumSession((folder) => recordWithText(folder, 'full.settings', fullText()));
 
-const page = () => browser.page;
+const page = () => session.browser.page;
 const field = (key) => page().locator(`[name="${key}"]`);
 
 async function openFullRecord() {
-    await browser.load();
-    await openInPage(page(), 'player.settings', folder.read('full.settings'));
+    await session.browser.load();
+    await openInPage(page(), 'player.settings', session.folder.read('full.settings'));
 }
 
 async function edit(key, value) {
@@ -42,10 +32,10 @@ function entriesWith(values) {
 // The record player_settings makes from the full record and a file with
 // the edits, and its export.
 function expectedFiles(name, values) {
-    const record = recordWithText(folder, `${name}.settings`, settingsText(entriesWith(values)), folder.read('full.settings'));
+    const record = recordWithText(session.folder, `${name}.settings`, settingsText(entriesWith(values)), session.folder.read('full.settings'));
     const exported = runPlayerSettings(['export', record]);
     assert.equal(exported.status, 0, exported.err);
-    return { text: exported.out, record: folder.read(`${name}.settings`) };
+    return { text: exported.out, record: session.folder.read(`${name}.settings`) };
 }
 
 const edits = [
@@ -78,8 +68,8 @@ test('a file saved without passwords leaves the five password entries out and ch
     const text = saved.bytes.toString('utf8');
     for (const secret of ['wifi-secret-1', 'ftp-secret-2', 'http-secret-3', 'download-secret-4', 'lock-secret-5'])
         assert.ok(!text.includes(secret), `${secret} is in the shared file`);
-    const shared = folder.write('shared.txt', saved.bytes);
-    const checked = runPlayerSettings(['check', shared, '--record', folder.file('full.settings')]);
+    const shared = session.folder.write('shared.txt', saved.bytes);
+    const checked = runPlayerSettings(['check', shared, '--record', session.folder.file('full.settings')]);
     assert.match(checked.out.toString(), /summary: 0 applied, 52 unchanged, 5 ignored, 0 refused;/);
     for (const key of ['[WiFi_Encryption]', '[FTP_Server_PW]', '[HTTP_Server_PW]', '[AutoDownload_FTP_PW]', '[LockPassword]'])
         assert.match(checked.out.toString(), new RegExp(`\\d+ \\${key.slice(0, -1)}\\]\\s+left-out `));
@@ -123,7 +113,7 @@ test('text fields take no more characters than a settings file carries for them'
 });
 
 test('an empty record lists every setting that needs a value, and fixing one removes it from the summary', async () => {
-    await browser.load();
+    await session.browser.load();
     await page().click('#empty-record');
     await page().click('#save');
     const before = await page().locator('#error-list a').count();
