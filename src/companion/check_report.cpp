@@ -1,12 +1,41 @@
 #include "companion/check_report.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "companion/field_display.h"
 #include "companion/misalignment.h"
 #include "settings/record_fields.h"
 
 namespace {
+
+struct VerdictWords {
+    Verdict verdict;
+    const char* name;
+    const char* label;
+};
+
+// Both words of each verdict, in the order of Verdict.
+constexpr VerdictWords verdict_words[] = {
+    {Verdict::dropped, "dropped", "dropped"},
+    {Verdict::applied, "applied", "applied"},
+    {Verdict::unchanged, "unchanged", "unchanged"},
+    {Verdict::left_out, "left_out", "left-out"},
+    {Verdict::key_mismatch, "key_mismatch", "ignored"},
+    {Verdict::unknown_word, "unknown_word", "ignored"},
+    {Verdict::too_long, "too_long", "refused"},
+    {Verdict::leftover, "leftover", "leftover"},
+    {Verdict::misread, "misread", "misread"},
+};
+
+constexpr bool verdict_words_in_order()
+{
+    for (std::size_t i = 0; i < std::size(verdict_words); ++i)
+        if (static_cast<std::size_t>(verdict_words[i].verdict) != i)
+            return false;
+    return std::size(verdict_words) == static_cast<std::size_t>(Verdict::misread) + 1;
+}
+static_assert(verdict_words_in_order());
 
 template <std::size_t Capacity>
 void print_slot(std::FILE* out, const TokenSlot<Capacity>& slot)
@@ -140,26 +169,12 @@ void print_passwords_with_blanks(std::FILE* out, const TokenScan& scan)
 } // namespace
 const char* verdict_label(Verdict verdict)
 {
-    switch (verdict) {
-    case Verdict::dropped:
-        return "dropped";
-    case Verdict::applied:
-        return "applied";
-    case Verdict::unchanged:
-        return "unchanged";
-    case Verdict::left_out:
-        return "left-out";
-    case Verdict::key_mismatch:
-    case Verdict::unknown_word:
-        return "ignored";
-    case Verdict::too_long:
-        return "refused";
-    case Verdict::leftover:
-        return "leftover";
-    case Verdict::misread:
-        return "misread";
-    }
-    return "";
+    return verdict_words[static_cast<std::size_t>(verdict)].label;
+}
+
+const char* verdict_name(Verdict verdict)
+{
+    return verdict_words[static_cast<std::size_t>(verdict)].name;
 }
 
 void print_position_detail(std::FILE* out, const Replay& replay, std::size_t position, bool with_record)

@@ -11,6 +11,9 @@
 
 // The verdict's word in the report ("applied", "ignored", ...).
 const char* verdict_label(Verdict verdict);
+// The verdict's name for the page's script ("left_out", "key_mismatch", ...),
+// which tells apart verdicts that share a word.
+const char* verdict_name(Verdict verdict);
 
 // What happens at one position (0-based), in one sentence without a line
 // break; old values are shown when the replay ran on a named record.

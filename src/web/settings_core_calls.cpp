@@ -77,31 +77,6 @@ void write_value(std::FILE* out, const PlayerSettings& settings, const EntryRule
         std::fprintf(out, "\"%d\"", static_cast<int>(code));
 }
 
-const char* verdict_name(Verdict verdict)
-{
-    switch (verdict) {
-    case Verdict::dropped:
-        return "dropped";
-    case Verdict::applied:
-        return "applied";
-    case Verdict::unchanged:
-        return "unchanged";
-    case Verdict::left_out:
-        return "left_out";
-    case Verdict::key_mismatch:
-        return "key_mismatch";
-    case Verdict::unknown_word:
-        return "unknown_word";
-    case Verdict::too_long:
-        return "too_long";
-    case Verdict::leftover:
-        return "leftover";
-    case Verdict::misread:
-        return "misread";
-    }
-    return "";
-}
-
 // The editor takes the number field as a plain number of the byte's range.
 bool is_byte_number(std::string_view value)
 {
