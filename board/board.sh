@@ -189,7 +189,8 @@ board_make_run() { # WORK DEVICE_FOLDER RUN RECORD_TOOL
         "$record_tool" make "$run/initial/player.settings" "$device/player.fields" || return 1
     fi
     [ -f "$run/initial/player.settings" ] && cp "$run/initial/player.settings" "$run/home/"
-    mke2fs -q -t ext4 -L home -E root_owner=0:0 -d "$run/home" "$run/home.img" 16M || return 1
+    # -q still names each file -d copies in; errors go to standard error.
+    mke2fs -q -t ext4 -L home -E root_owner=0:0 -d "$run/home" "$run/home.img" 16M >/dev/null || return 1
     mkfs.vfat -n STICK -C "$run/stick.img" 16384 >/dev/null || return 1
     for name in QuillonSetting.txt message1.txt; do
         [ -f "$run/initial/$name" ] && { mcopy -i "$run/stick.img" "$run/initial/$name" "::/$name" || return 1; }
