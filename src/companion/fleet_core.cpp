@@ -138,10 +138,7 @@ void apply_cell(FleetRow& row, std::size_t column, const EntryRule& rule, const 
         add_row_problem(row, problem, column, cell.length, cell.view());
         return;
     }
-    EntrySlots slots;
-    std::snprintf(slots.key.text, sizeof slots.key.text, "%.*s", static_cast<int>(rule.key.size()), rule.key.data());
-    std::snprintf(slots.value.text, sizeof slots.value.text, "%s", cell.text);
-    const EntryOutcome outcome = apply_entry(rule, slots, row.settings);
+    const EntryOutcome outcome = apply_value(rule, cell.view(), row.settings);
     if (outcome == EntryOutcome::too_long || outcome == EntryOutcome::unknown_word)
         add_row_problem(row, outcome == EntryOutcome::too_long ? RowProblemKind::too_long : RowProblemKind::no_word,
                         column, cell.length, cell.view());

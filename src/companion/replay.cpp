@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 namespace {
 
 bool is_left_out_key(std::string_view key, std::string_view expected)
@@ -100,6 +102,27 @@ VerdictCounts count_verdicts(const Replay& replay)
         }
     }
     return counts;
+}
+
+namespace {
+
+template <std::size_t Capacity>
+void fill_slot(TokenSlot<Capacity>& slot, std::string_view text)
+{
+    const std::size_t kept = text.size() < Capacity ? text.size() : Capacity - 1;
+    std::memcpy(slot.text, text.data(), kept);
+    slot.text[kept] = '\0';
+    slot.overlong = kept < text.size();
+}
+
+} // namespace
+
+EntryOutcome apply_value(const EntryRule& rule, std::string_view value, PlayerSettings& settings)
+{
+    EntrySlots slots;
+    fill_slot(slots.key, rule.key);
+    fill_slot(slots.value, value);
+    return apply_entry(rule, slots, settings);
 }
 
 // The player reads anything else too, as the low 8 bits of its leading

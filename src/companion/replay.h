@@ -57,3 +57,8 @@ VerdictCounts count_verdicts(const Replay& replay);
 // optional plus sign, of a value from 0 to 255.
 bool is_number_0_to_255(std::string_view value);
 bool is_problem(Verdict verdict);
+
+// One value applied to its field as the entry of its own position would be,
+// key and all, by the player's rule; a value longer than the player's value
+// slot is cut as the player would cut it.
+EntryOutcome apply_value(const EntryRule& rule, std::string_view value, PlayerSettings& settings);

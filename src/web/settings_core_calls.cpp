@@ -1,7 +1,6 @@
 #include "web/settings_core_calls.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "companion/bytes_in_memory.h"
 #include "companion/check_report.h"
@@ -80,24 +79,7 @@ void write_value(std::FILE* out, const PlayerSettings& settings, const EntryRule
 // The editor takes the number field as a plain number of the byte's range.
 bool is_byte_number(std::string_view value)
 {
-    if (value.empty() || value.size() > 3)
-        return false;
-    int number = 0;
-    for (const char c : value) {
-        if (c < '0' || c > '9')
-            return false;
-        number = number * 10 + (c - '0');
-    }
-    return number <= 255;
-}
-
-template <std::size_t Capacity>
-void fill_slot(TokenSlot<Capacity>& slot, std::string_view text)
-{
-    const std::size_t kept = text.size() < Capacity ? text.size() : Capacity - 1;
-    std::memcpy(slot.text, text.data(), kept);
-    slot.text[kept] = '\0';
-    slot.overlong = kept < text.size();
+    return value.size() <= 3 && !value.starts_with('+') && is_number_0_to_255(value);
 }
 
 // One sentence of the report, captured without its line break; a member
@@ -251,10 +233,7 @@ void write_set_result(std::FILE* out, PlayerSettings& settings, std::size_t posi
         return;
     }
     // The value goes through the player's own rule for an entry of the file.
-    EntrySlots slots;
-    fill_slot(slots.key, rule.key);
-    fill_slot(slots.value, value);
-    const EntryOutcome outcome = apply_entry(rule, slots, settings);
+    const EntryOutcome outcome = apply_value(rule, value, settings);
     const bool refused = outcome == EntryOutcome::too_long || outcome == EntryOutcome::unknown_word;
     json_member(out, "outcome",
                 std::string_view(refused ? "refused" : outcome == EntryOutcome::applied ? "applied" : "unchanged"),
