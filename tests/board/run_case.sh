@@ -11,6 +11,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 project=$(cd "$here/../.." && pwd)
 # shellcheck source=SCRIPTDIR/../../board/board.sh
 source "$project/board/board.sh"
+# shellcheck source=SCRIPTDIR/../support/case_checks.sh
+source "$project/tests/support/case_checks.sh"
 
 board_cannot_run() {
     if [ "${CI:-}" = true ]; then
@@ -32,9 +34,8 @@ record_tool=${3:?} case_name=${4:?}
 board_need_tools
 [ -f "$work/image/initrd" ] || { echo "FAIL: no image in $work (the image test failed)"; exit 1; }
 
-row=$(grep -E "^${case_name}[[:space:]]*\|" "$here/cases.txt") || { echo "no row for $case_name" >&2; exit 2; }
+row=$(case_row "$here/cases.txt" "$case_name") || exit 2
 IFS='|' read -r _ device boots checks <<<"$row"
-trim() { sed -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' <<<"$1"; }
 device=$project/$(trim "$device")
 boots=$(trim "$boots")
 expect=$device/expect
@@ -61,20 +62,12 @@ else
     done
 fi
 guest=$boot/guest disks=$boot/disks
+net=$guest/net files=$guest/files initial=$run/initial outputs=$guest
+console=$boot/console.txt calls=$guest/calls
+record_before=$run/initial/player.settings record_after=$disks/home/player.settings
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-fill_in() { sed -e "s/@DNS1@/$DNS1/g" -e "s/@DNS2@/$DNS2/g" -e "s/@DOMAIN@/$DOMAIN/g"; }
-guest_file() { echo "$guest/files$1"; }
-addresses_of() { awk -v name="$1" '$1 == "inet" && $NF == name { print $2 }' "$guest/net/ip-addr.txt" 2>/dev/null; }
-link_state() { awk -v name="$1" '$2 == name":" { print ($3 ~ /[<,]UP[,>]/) ? "UP" : "DOWN" }' "$guest/net/ip-link.txt" 2>/dev/null; }
-routes() { sed 's/[[:space:]]*$//' "$guest/net/ip-route.txt" 2>/dev/null; }
-guest_has() { grep -qxF "$1" "$guest/files/listing.txt" 2>/dev/null || [ -f "$(guest_file "$1")" ]; }
+device_has() { grep -qxF "$1" "$guest/files/listing.txt" 2>/dev/null || [ -f "$guest/files$1" ]; }
 stick_files() { LC_ALL=C sort "$disks/stick-listing.txt" | paste -sd' '; }
-words_sorted() { tr ' ' '\n' <<<"${1/none/}" | sed '/^$/d' | LC_ALL=C sort | paste -sd' '; }
 
 check() { # kind arguments...
     local kind=$1
@@ -94,47 +87,18 @@ check() { # kind arguments...
         awk -v took="${found:-0}" -v wait="$1" 'BEGIN { exit !(took >= wait) }' ||
             fail "the start script lasted ${found:-?} s on the guest's clock, expected at least $1 s"
         ;;
-    addr)
-        found=no
-        for address in $(addresses_of "$1"); do
-            # shellcheck disable=SC2053 # the row's pattern is a glob
-            [[ $address == $2 ]] && found=yes
-        done
-        [ "$found" = yes ] || fail "$1 has [$(addresses_of "$1" | paste -sd' ')], expected an address like $2"
-        ;;
-    noaddr) [ -z "$(addresses_of "$1")" ] || fail "$1 has addresses: $(addresses_of "$1" | paste -sd' ')" ;;
     leased)
         local lease
-        lease=$(guest_file /tmp/DHCP.txt)
+        lease=$files/tmp/DHCP.txt
         grep -qxF "interface=$1" "$lease" 2>/dev/null || fail "/tmp/DHCP.txt does not name $1"
         address=$(sed -n 's/^ip=//p' "$lease" 2>/dev/null)
         addresses_of "$1" | grep -q "^${address:-none}/" || fail "$1 lacks the leased address [$address]"
-        ;;
-    link) [ "$(link_state "$1")" = "$2" ] || fail "$1 is $(link_state "$1"), expected $2" ;;
-    route) routes | grep -qxF "$text" || fail "no route [$text] in: $(routes | paste -sd'|')" ;;
-    noroute) ! routes | grep -q "^$text" || fail "a route starts with [$text]: $(routes | paste -sd'|')" ;;
-    file) guest_has "$1" || fail "$1 is missing" ;;
-    nofile) ! guest_has "$1" || fail "$1 exists" ;;
-    line)
-        local path=$1
-        shift
-        grep -qxF "$*" "$(guest_file "$path")" 2>/dev/null || fail "$path has no line [$*]"
-        ;;
-    same) cmp -s "$run/initial/${1##*/}" "$(guest_file "$1")" || fail "$1 changed" ;;
-    golden) fill_in <"$expect/$1" | diff -u - "$guest/$1" || fail "$1 differs from the expected one" ;;
-    calls)
-        found=$(wc -l <"$guest/calls/$1.log" 2>/dev/null) || found='no log'
-        [ "$found" = "$2" ] || fail "$1 called $found times, expected $2"
         ;;
     udhcpc)
         found=no
         grep -q ' udhcpc ' "$guest/processes.txt" 2>/dev/null && found=yes
         [ -f "$guest/processes.txt" ] || found='unknown (no process list)'
         [ "$found" = "$1" ] || fail "udhcpc running: $found, expected $1"
-        ;;
-    changed)
-        found=$("$record_tool" diff --names "$run/initial/player.settings" "$disks/home/player.settings" | LC_ALL=C sort | paste -sd' ')
-        [ "$found" = "$(words_sorted "$text")" ] || fail "changed fields [$found], expected [$text]"
         ;;
     record)
         found=$("$record_tool" show "$disks/home/player.settings" | awk -v field="$1" '$1 == field { sub(/^[^ ]+ +/, ""); print }')
@@ -150,18 +114,12 @@ check() { # kind arguments...
         [ "$(cat "$disks/home-state.txt")" = "unmounted cleanly" ] || fail "/home: $(cat "$disks/home-state.txt")"
         ;;
     stick) [ "$(stick_files)" = "$(words_sorted "$text")" ] || fail "the stick holds [$(stick_files)], expected [$text]" ;;
-    console) grep -qF "$text" "$boot/console.txt" || fail "the console lacks [$text]" ;;
-    noconsole) ! grep -qF "$text" "$boot/console.txt" || fail "the console shows [$text]" ;;
     shows) grep -qF "$text" "$run/run-board.txt" || fail "run-board's output lacks [$text]" ;;
-    *) fail "unknown check [$kind $text]" ;;
+    *) shared_check "$kind" "$@" ;;
     esac
 }
 
-IFS=';' read -ra check_list <<<"$(fill_in <<<"$checks")"
-for entry in "${check_list[@]}"; do
-    read -ra words <<<"$entry"
-    [ ${#words[@]} -gt 0 ] && check "${words[@]}"
-done
+run_checks "$checks"
 
 if [ "$failures" -ne 0 ]; then
     "$project/board/show-run" "$run" "$(basename "$boot")" "$record_tool"
