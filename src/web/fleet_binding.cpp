@@ -15,21 +15,6 @@
 
 namespace {
 
-// One sentence, written by `write` to a stream, as a JSON string.
-template <typename Write>
-void json_sentence(std::FILE* out, Write write)
-{
-    MemoryText sentence;
-    if (!open_memory_text(sentence)) {
-        json_string(out, "");
-        return;
-    }
-    write(sentence.out);
-    char* text = close_memory_text(sentence);
-    json_string(out, {text, sentence.length});
-    std::free(text);
-}
-
 struct CheckedRoster {
     FleetCheck check;
     std::vector<FleetRow> rows;

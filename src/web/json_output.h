@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 void json_string(std::FILE* out, std::string_view text);
@@ -21,3 +22,22 @@ struct MemoryText {
 bool open_memory_text(MemoryText& memory);
 // Closes the stream; the text stays for the caller to free.
 char* close_memory_text(MemoryText& memory);
+
+// One sentence, printed by `print` to a stream, as a JSON string without its
+// closing line break; an empty one when no memory is left for it.
+template <typename Print>
+void json_sentence(std::FILE* out, Print print)
+{
+    MemoryText sentence;
+    if (!open_memory_text(sentence)) {
+        json_string(out, "");
+        return;
+    }
+    print(sentence.out);
+    close_memory_text(sentence);
+    std::string_view text(sentence.text, sentence.length);
+    if (text.ends_with('\n'))
+        text.remove_suffix(1);
+    json_string(out, text);
+    std::free(sentence.text);
+}

@@ -82,25 +82,6 @@ bool is_byte_number(std::string_view value)
     return value.size() <= 3 && !value.starts_with('+') && is_number_0_to_255(value);
 }
 
-// One sentence of the report, captured without its line break; a member
-// when named, else an element of an array.
-template <typename Print>
-void json_sentence(std::FILE* out, const char* name, Print print)
-{
-    MemoryText sentence;
-    if (!open_memory_text(sentence))
-        return;
-    print(sentence.out);
-    close_memory_text(sentence);
-    std::string_view text(sentence.text, sentence.length);
-    if (text.ends_with('\n'))
-        text.remove_suffix(1);
-    if (name != nullptr)
-        json_name(out, name);
-    json_string(out, text);
-    std::free(sentence.text);
-}
-
 void print_key(std::FILE* out, std::size_t position)
 {
     const std::string_view key = import_entries[position].key;
@@ -114,7 +95,8 @@ void write_repair(std::FILE* out, const Replay& replay, std::size_t position)
     const ClearRepair repair = repair_at(replay, position, count);
     if (repair == ClearRepair::none)
         return;
-    json_sentence(out, "repair", [&](std::FILE* label) {
+    json_name(out, "repair");
+    json_sentence(out, [&](std::FILE* label) {
         if (repair == ClearRepair::drop_byte_order_mark) {
             std::fputs("Drop the byte-order mark before the first key", label);
         } else if (repair == ClearRepair::swap_pair) {
@@ -143,7 +125,8 @@ void write_position(std::FILE* out, const Replay& replay, std::size_t position, 
     json_member(out, "key", rule.key.empty() ? std::string_view("(any key)") : rule.key);
     json_member(out, "verdict", std::string_view(verdict_name(replay.positions[position].verdict)));
     json_member(out, "label", std::string_view(verdict_label(replay.positions[position].verdict)));
-    json_sentence(out, "detail", [&](std::FILE* sentence) {
+    json_name(out, "detail");
+    json_sentence(out, [&](std::FILE* sentence) {
         print_position_detail(sentence, replay, position, with_record);
     });
     write_repair(out, replay, position);
@@ -151,10 +134,10 @@ void write_position(std::FILE* out, const Replay& replay, std::size_t position, 
     std::fputc('[', out);
     const std::size_t words = password_words_at(replay, position);
     if (words >= 2)
-        json_sentence(out, nullptr, [&](std::FILE* sentence) { print_password_words(sentence, words); });
+        json_sentence(out, [&](std::FILE* sentence) { print_password_words(sentence, words); });
     if (starts_misalignment(replay, position)) {
         std::fputs(words >= 2 ? "," : "", out);
-        json_sentence(out, nullptr, [&](std::FILE* sentence) { describe_misalignment(sentence, replay.scan, position); });
+        json_sentence(out, [&](std::FILE* sentence) { describe_misalignment(sentence, replay.scan, position); });
     }
     std::fputc(']', out);
 }
