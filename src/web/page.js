@@ -242,6 +242,18 @@
         verdictLine.textContent = verdict.charAt(0).toUpperCase() + verdict.slice(1) + '.';
         verdictLine.classList.toggle('has-problems', report.problems > 0);
         element('report-section').hidden = false;
+        markScrollers();
+    }
+
+    // A table wider than the window scrolls in its own box; the keyboard
+    // reaches that box only while it has something to scroll.
+    function markScrollers() {
+        for (const box of document.querySelectorAll('.table-scroll')) {
+            if (box.scrollWidth > box.clientWidth)
+                box.tabIndex = 0;
+            else
+                box.removeAttribute('tabindex');
+        }
     }
 
     // ---- Repairs: where the settings code sees a clear fix, one button.
@@ -277,6 +289,9 @@
         state.repaired = true;
         openText(state.textName, repaired);
         element('opened').textContent = `Repaired ${state.textName} (${what.charAt(0).toLowerCase() + what.slice(1)}) and checked it again.`;
+        // The button pressed is gone with the old report; the new verdict
+        // takes the focus, and the next Tab reaches the save of the repair.
+        element('report-verdict').focus();
         document.body.dataset.opened = String(Number(document.body.dataset.opened || 0) + 1);
     }
 
@@ -306,13 +321,14 @@
         const toggle = document.createElement('button');
         toggle.type = 'button';
         toggle.className = 'toggle';
+        // One name whether pressed or not, so that the name a voice command
+        // or a screen reader uses is the one on the screen; pressed shows a tick.
         toggle.textContent = 'Show';
         toggle.setAttribute('aria-pressed', 'false');
         toggle.setAttribute('aria-label', `Show ${input.dataset.label}`);
         toggle.addEventListener('click', () => {
             const shown = input.type === 'password';
             input.type = shown ? 'text' : 'password';
-            toggle.textContent = shown ? 'Hide' : 'Show';
             toggle.setAttribute('aria-pressed', String(shown));
         });
         container.append(toggle);
@@ -406,6 +422,7 @@
         hideSummary();
         element('save-status').textContent = '';
         element('settings').hidden = false;
+        element('skip-link').hidden = false;
         element('fleet-section').hidden = false;
     }
 
@@ -450,14 +467,14 @@
 
     // ---- The error summary.
 
+    // In the order of the form, so that following the links goes down the page.
     function allErrors() {
         const errors = [];
-        for (const entry of state.layout.entries) {
-            if (entry.kind === 'skipped')
-                continue;
-            const message = currentError(entry.position);
+        for (const control of element('groups').querySelectorAll('[data-position]')) {
+            const position = Number(control.dataset.position);
+            const message = currentError(position);
             if (message)
-                errors.push([entry.position, message]);
+                errors.push([position, message]);
         }
         return errors;
     }
@@ -670,6 +687,7 @@
         element('fleet-errors').hidden = errors.length === 0;
         element('fleet-status').textContent = '';
         element('fleet-report').hidden = false;
+        markScrollers();
     }
 
     function savePlayerFile(index, name) {
@@ -742,6 +760,7 @@
         state.layout = takeJson(state.core._settings_entries());
         buildForm();
         wire();
+        window.addEventListener('resize', markScrollers);
         document.body.dataset.ready = 'true';
         performance.mark('settings-ready');
     }
