@@ -234,13 +234,10 @@ std::uint8_t* export_text(const PlayerSettings& settings, bool without_passwords
     PlayerSettings exported = settings;
     // An empty text is what export leaves out, so the passwords emptied here
     // become entries the player ignores, keeping its own.
-    if (without_passwords)
-        for (const EntryRule& rule : import_entries)
-            if (rule.kind == EntryKind::text && is_secret_key(rule.key))
-                write_text(exported, rule.field, "");
     for (const EntryRule& rule : import_entries) {
-        const bool password = rule.kind == EntryKind::text && is_secret_key(rule.key);
-        if (unexportable_value(exported, rule) != Unexportable::none && !(without_passwords && password))
+        if (without_passwords && rule.kind == EntryKind::text && is_secret_key(rule.key))
+            write_text(exported, rule.field, "");
+        else if (unexportable_value(exported, rule) != Unexportable::none)
             return nullptr;
     }
     MemoryText file;
