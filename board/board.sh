@@ -66,14 +66,15 @@ board_fetch_packages() { # WORK
 board_kernel() { find "$1/packages/root/boot" -name 'vmlinuz-*' 2>/dev/null | head -1; }
 
 # The shipped program, cross-built with the release settings, its event
-# script where this busybox's udhcpc looks for it.
-board_build_program() { # WORK
+# script where this busybox's udhcpc looks for it. CMAKE_OPTIONs are added
+# when the build folder is first configured.
+board_build_program() { # WORK [CMAKE_OPTION...]
     local build=$1/cross-mipsel busybox=$1/packages/root/bin/busybox script
     script=$(grep -aom1 '/[[:alnum:]/._-]*/default\.script' "$busybox") ||
         { echo "board: cannot tell where busybox's udhcpc looks for its event script" >&2; return 1; }
     if [ ! -f "$build/CMakeCache.txt" ]; then
         cmake --preset cross-mipsel -S "$board_project" -B "$build" -DBOOT_SETUP_TESTS=OFF \
-            -DBOOT_SETUP_UDHCPC_SCRIPT_PATH="$script" >"$1/cross-build.log" 2>&1 ||
+            -DBOOT_SETUP_UDHCPC_SCRIPT_PATH="$script" "${@:2}" >"$1/cross-build.log" 2>&1 ||
             { cat "$1/cross-build.log" >&2; return 1; }
     fi
     cmake --build "$build" -j2 --target boot_setup >>"$1/cross-build.log" 2>&1 || { cat "$1/cross-build.log" >&2; return 1; }
@@ -173,6 +174,17 @@ board_prepare() { # WORK
     board_fetch_packages "$1"
     board_build_program "$1" || return 1
     board_build_image "$1"
+}
+
+# The record tool for this machine, WORK/host/settings_record, built with
+# the release settings.
+board_build_record_tool() { # WORK
+    if { [ -f "$1/host/CMakeCache.txt" ] || cmake --preset release -S "$board_project" -B "$1/host"; } >"$1/host-build.log" 2>&1 &&
+        cmake --build "$1/host" -j2 --target settings_record >>"$1/host-build.log" 2>&1; then
+        return 0
+    fi
+    cat "$1/host-build.log" >&2
+    return 1
 }
 
 # A run folder for DEVICE_FOLDER (the format of tools/device-sandbox):
