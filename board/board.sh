@@ -29,6 +29,14 @@ board_modules=(pcnet32 ata_piix ext4 crc32c_generic vfat nls_cp437 nls_ascii nls
 # done, so whatever ends the emulator, the images hold every completed write.
 : "${BOARD_DISK_CACHE:=writethrough}"
 
+# Whether this runs under CI, read as every suite reads it: any value of CI
+# but empty, 0 and false.
+board_under_ci() {
+    case ${CI:-} in
+    '' | 0 | false) return 1 ;;
+    esac
+}
+
 # When this machine lacks something the board needs, the caller's
 # board_cannot_run says so (and decides the exit status).
 board_need_tools() {

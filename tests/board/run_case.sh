@@ -15,7 +15,7 @@ source "$project/board/board.sh"
 source "$project/tests/support/case_checks.sh"
 
 board_cannot_run() {
-    if [ "${CI:-}" = true ]; then
+    if board_under_ci; then
         echo "FAIL: the board cannot run on this CI machine: $*"
         exit 1
     fi
