@@ -264,7 +264,8 @@ board_boot() { # WORK RUN NAME
     cat 0<>"$boot/qmp.out" >"$boot/qmp.log" &
     echo $! >"$boot/qmp-reader.pid"
     local tries=0
-    until grep -q '"QMP"' "$boot/qmp.log"; do
+    # The reader may not have opened its log yet: -s.
+    until grep -qs '"QMP"' "$boot/qmp.log"; do
         tries=$((tries + 1))
         if [ "$tries" -gt 200 ] || ! kill -0 "$(cat "$boot/qemu.pid")" 2>/dev/null; then
             echo "board: the emulator did not start: $(cat "$boot/qemu.log")" >&2
