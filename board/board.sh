@@ -284,11 +284,22 @@ board_qmp() { # BOOT JSON
 
 board_running() { kill -0 "$(cat "$1/qemu.pid")" 2>/dev/null; }
 
+# Kills the emulator of a boot and reaps it at once: a killed job reaped
+# later is reported on stderr ("Killed ...") whatever the later wait says.
+# Fails when the emulator had already ended.
+board_kill() { # BOOT
+    local pid killed
+    pid=$(cat "$1/qemu.pid")
+    kill -KILL "$pid" 2>/dev/null
+    killed=$?
+    wait "$pid" 2>/dev/null
+    return "$killed"
+}
+
 # Ends a boot at once, as a power cut would: the emulator is killed; the
 # disk images keep every write it had completed.
 board_cut() { # BOOT
-    kill -KILL "$(cat "$1/qemu.pid")" 2>/dev/null || true
-    wait "$(cat "$1/qemu.pid")" 2>/dev/null || true
+    board_kill "$1" || true
     board_close "$1"
     echo cut >"$1/end.txt"
 }
