@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "companion/fleet_core.h"
-#include "companion/fleet_report.h"
+#include "settings_core/fleet_core.h"
+#include "settings_core/fleet_report.h"
 #include "web/json_output.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "companion/export_text.h"
+#include "settings_core/export_text.h"
 #include "settings/import_entries.h"
 #include "settings/record_fields.h"
 #include "settings/text_import.h"

@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "companion/bytes_in_memory.h"
-#include "companion/check_report.h"
-#include "companion/export_text.h"
-#include "companion/misalignment.h"
-#include "companion/repair.h"
-#include "companion/replay.h"
+#include "settings_core/bytes_in_memory.h"
+#include "settings_core/check_report.h"
+#include "settings_core/export_text.h"
+#include "settings_core/misalignment.h"
+#include "settings_core/repair.h"
+#include "settings_core/replay.h"
 #include "settings/import_entries.h"
 #include "settings/record_fields.h"
 #include "settings/text_import.h"

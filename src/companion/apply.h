@@ -1,8 +1,0 @@
-// player_settings apply: a settings text file applied to a record offline,
-// as the player applies it at start-up.
-#pragma once
-
-#include "companion/arguments.h"
-
-const CommandSpec& apply_command_line();
-int apply_command(const Arguments& arguments, Streams streams);

@@ -1,8 +1,0 @@
-// player_settings check: what the player would do with a settings text file,
-// position by position.
-#pragma once
-
-#include "companion/arguments.h"
-
-const CommandSpec& check_command_line();
-int check_command(const Arguments& arguments, Streams streams);

@@ -1,7 +1,0 @@
-// player_settings fleet: one settings text file per player of a roster.
-#pragma once
-
-#include "companion/arguments.h"
-
-const CommandSpec& fleet_command_line();
-int fleet_command(const Arguments& arguments, Streams streams);

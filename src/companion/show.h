@@ -1,7 +1,0 @@
-// player_settings show: the known fields of a stored record.
-#pragma once
-
-#include "companion/arguments.h"
-
-const CommandSpec& show_command_line();
-int show_command(const Arguments& arguments, Streams streams);

@@ -1,0 +1,60 @@
+#include "player_settings/show.h"
+
+#include "settings_core/field_display.h"
+#include "player_settings/named_files.h"
+#include "settings/import_entries.h"
+
+namespace {
+
+constexpr OptionSpec show_options[] = {{"reveal-secrets", 0, false}};
+constexpr std::string_view show_operands[] = {"RECORD"};
+
+constexpr CommandSpec show_spec{
+    "show", show_options, show_operands,
+    "Usage: player_settings show RECORD [--reveal-secrets]\n"
+    "\n"
+    "Print every field of the settings record RECORD that the player's start-up\n"
+    "knows, in the order of the settings text file: its key, its field name and\n"
+    "its content, which is a word of the field's list with its code, a number\n"
+    "(with the reason when it is no word of the field's list) or a quoted text.\n"
+    "The record is only read.\n"
+    "\n"
+    "The five secret fields ([WiFi_Encryption], [FTP_Server_PW], [HTTP_Server_PW],\n"
+    "[AutoDownload_FTP_PW], [LockPassword]) show as (hidden), or as \"\" when empty.\n"
+    "\n"
+    "Options:\n"
+    "  --reveal-secrets  show the secret fields' texts as well\n"
+    "  -h, --help        show this help and exit\n"
+    "\n"
+    "Exit status: 0 when shown, 2 for a usage error or a record that cannot be read.\n"};
+
+void print_field_line(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule, Secrets secrets)
+{
+    const FieldSpec& field_layout = field_spec(rule.field);
+    std::fprintf(out, "%-26.*s %-24.*s ", static_cast<int>(field_layout.key.size()), field_layout.key.data(),
+                 static_cast<int>(field_layout.name.size()), field_layout.name.data());
+    print_field_content(out, settings, rule.field, secrets, true);
+    std::fputc('\n', out);
+}
+
+} // namespace
+
+const CommandSpec& show_command_line()
+{
+    return show_spec;
+}
+
+int show_command(const Arguments& arguments, Streams streams)
+{
+    const char* record = arguments.operands[0];
+    const Secrets secrets = arguments.options[0] != nullptr ? Secrets::revealed : Secrets::masked;
+    PlayerSettings settings;
+    if (!load_named_record(record, settings, streams.err))
+        return exit_usage;
+    std::fprintf(streams.out, "record %s%s\n", record,
+                 secrets == Secrets::masked ? " (secrets hidden; --reveal-secrets shows them)" : "");
+    for (const EntryRule& rule : import_entries)
+        if (rule.kind != EntryKind::skipped)
+            print_field_line(streams.out, settings, rule, secrets);
+    return exit_clean;
+}

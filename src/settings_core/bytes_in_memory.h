@@ -1,0 +1,21 @@
+// The companion's core on a settings text file already in memory, as the
+// settings editor page has it: the bytes are handed to the player's own
+// reader as an anonymous file, so they are read exactly as a file on the
+// storage would be.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "settings_core/replay.h"
+
+// An open, unnamed file holding the bytes, at offset 0; -1 when it cannot
+// be made.
+int open_bytes_as_file(std::span<const std::uint8_t> bytes);
+
+// replay_settings_text on bytes; false when they could not be read.
+bool replay_settings_bytes(std::span<const std::uint8_t> text, Replay& replay);
+
+// The player's import of bytes into `settings`, its trace sent nowhere;
+// whether anything changed.
+bool apply_settings_bytes(std::span<const std::uint8_t> text, PlayerSettings& settings);

@@ -1,0 +1,274 @@
+#include "settings_core/check_report.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "settings_core/field_display.h"
+#include "settings_core/misalignment.h"
+#include "settings/record_fields.h"
+
+namespace {
+
+struct VerdictWords {
+    Verdict verdict;
+    const char* name;
+    const char* label;
+};
+
+// Both words of each verdict, in the order of Verdict.
+constexpr VerdictWords verdict_words[] = {
+    {Verdict::dropped, "dropped", "dropped"},
+    {Verdict::applied, "applied", "applied"},
+    {Verdict::unchanged, "unchanged", "unchanged"},
+    {Verdict::left_out, "left_out", "left-out"},
+    {Verdict::key_mismatch, "key_mismatch", "ignored"},
+    {Verdict::unknown_word, "unknown_word", "ignored"},
+    {Verdict::too_long, "too_long", "refused"},
+    {Verdict::leftover, "leftover", "leftover"},
+    {Verdict::misread, "misread", "misread"},
+};
+
+constexpr bool verdict_words_in_order()
+{
+    for (std::size_t i = 0; i < std::size(verdict_words); ++i)
+        if (static_cast<std::size_t>(verdict_words[i].verdict) != i)
+            return false;
+    return std::size(verdict_words) == static_cast<std::size_t>(Verdict::misread) + 1;
+}
+static_assert(verdict_words_in_order());
+
+template <std::size_t Capacity>
+void print_slot(std::FILE* out, const TokenSlot<Capacity>& slot)
+{
+    if (slot.secret) {
+        std::fputs("a secret value", out);
+        return;
+    }
+    print_quoted(out, slot.view());
+    if (slot.overlong)
+        std::fprintf(out, " (cut: the token is longer than %zu characters)", Capacity - 1);
+}
+
+// A cut value is compared with no word: its end is unknown.
+void print_unknown_word(std::FILE* out, Field field, const EntrySlots& slots)
+{
+    print_slot(out, slots.value);
+    print_no_word_of_field(out, field, slots.value.overlong ? std::string_view() : slots.value.view());
+}
+
+void print_too_long(std::FILE* out, Field field, const EntrySlots& slots)
+{
+    const std::size_t most = field_spec(field).room - 1u;
+    if (slots.value.overlong) {
+        std::fprintf(out, "the value is longer than %zu characters, the most one value can carry; this field "
+                          "takes at most %zu",
+                     sizeof slots.value.text - 1, most);
+        return;
+    }
+    if (slots.value.secret)
+        std::fputs("the secret value", out);
+    else
+        print_slot(out, slots.value);
+    std::fprintf(out, " has %zu characters; this field takes at most %zu", slots.value.view().size(), most);
+}
+
+void print_key_mismatch(std::FILE* out, const EntrySlots& slots, std::size_t tokens_read)
+{
+    if (tokens_read == 0) {
+        std::fputs("nothing left to read: the file has ended", out);
+        return;
+    }
+    std::fputs("found ", out);
+    print_slot(out, slots.key);
+    std::fputs(" instead of this key", out);
+}
+
+// The value a field took. A secret token can reach a field that is not
+// secret itself (a file that ends right after the key that follows a
+// password), so the slot's mark is heeded as well as the field's.
+void print_taken(std::FILE* out, const Replay& replay, std::size_t position)
+{
+    const Field field = import_entries[position].field;
+    if (replay.positions[position].slots.value.secret && !is_secret_field(field))
+        std::fputs("a secret value", out);
+    else
+        print_field_content(out, replay.after, field, Secrets::masked, false);
+}
+
+void print_change(std::FILE* out, const Replay& replay, std::size_t position, bool with_record)
+{
+    if (with_record) {
+        print_field_content(out, replay.before, import_entries[position].field, Secrets::masked, false);
+        std::fputs(" -> ", out);
+    }
+    print_taken(out, replay, position);
+}
+
+void print_misread(std::FILE* out, const Replay& replay, std::size_t position, bool with_record)
+{
+    const Field field = import_entries[position].field;
+    print_slot(out, replay.positions[position].slots.value);
+    std::fprintf(out, " is no number from 0 to 255; the player stores %d instead",
+                 static_cast<int>(read_code(replay.after, field)));
+    if (with_record)
+        std::fprintf(out, " (was %d)", static_cast<int>(read_code(replay.before, field)));
+}
+
+void print_position(std::FILE* out, const Replay& replay, std::size_t position, bool with_record)
+{
+    const std::string_view key = import_entries[position].key.empty() ? "(any key)" : import_entries[position].key;
+    std::fprintf(out, "%2zu %-26.*s %-9s ", position + 1, static_cast<int>(key.size()), key.data(),
+                 verdict_label(replay.positions[position].verdict));
+    print_position_detail(out, replay, position, with_record);
+    std::fputc('\n', out);
+}
+
+void print_explanation(std::FILE* out, const Replay& replay, std::size_t position, const char* lead)
+{
+    std::fputs(lead, out);
+    describe_misalignment(out, replay.scan, position);
+    std::fputc('\n', out);
+}
+
+// A password with blanks, when its key was read into this position's key
+// slot.
+void print_password_note(std::FILE* out, const Replay& replay, std::size_t position)
+{
+    const std::size_t words = password_words_at(replay, position);
+    if (words < 2)
+        return;
+    std::fputs("   -> ", out);
+    print_password_words(out, words);
+}
+
+// The explanations again, where a long report ends and is read first.
+void print_where_it_went_off(std::FILE* out, const Replay& replay)
+{
+    for (std::size_t position = 0; position < import_entry_count; ++position)
+        if (starts_misalignment(replay, position)) {
+            std::fprintf(out, "off at position %zu: ", position + 1);
+            print_explanation(out, replay, position, "");
+        }
+}
+
+// Every password with blanks in the part of the file the player reads, by
+// its line, wherever its key landed.
+void print_passwords_with_blanks(std::FILE* out, const TokenScan& scan)
+{
+    const std::size_t read = std::min(scan.count, 3 * import_entry_count);
+    for (std::size_t i = 0; i < read; ++i) {
+        const ScannedToken& token = scan.tokens[i];
+        const std::size_t words = password_words(token);
+        if (words < 2)
+            continue;
+        std::fprintf(out, "note: line %u, %s: ", static_cast<unsigned>(token.line), token.text);
+        print_password_words(out, words);
+    }
+}
+
+} // namespace
+const char* verdict_label(Verdict verdict)
+{
+    return verdict_words[static_cast<std::size_t>(verdict)].label;
+}
+
+const char* verdict_name(Verdict verdict)
+{
+    return verdict_words[static_cast<std::size_t>(verdict)].name;
+}
+
+void print_position_detail(std::FILE* out, const Replay& replay, std::size_t position, bool with_record)
+{
+    const EntryRule& rule = import_entries[position];
+    const ReplayedPosition& replayed = replay.positions[position];
+    switch (replayed.verdict) {
+    case Verdict::dropped:
+        std::fputs("read and not used", out);
+        break;
+    case Verdict::applied:
+        print_change(out, replay, position, with_record);
+        break;
+    case Verdict::unchanged:
+        print_taken(out, replay, position);
+        break;
+    case Verdict::left_out:
+        std::fputs("left out on export: this file does not set the field", out);
+        break;
+    case Verdict::key_mismatch:
+        print_key_mismatch(out, replayed.slots, tokens_of_position(replay.scan, position));
+        break;
+    case Verdict::unknown_word:
+        print_unknown_word(out, rule.field, replayed.slots);
+        break;
+    case Verdict::too_long:
+        print_too_long(out, rule.field, replayed.slots);
+        break;
+    case Verdict::leftover:
+        std::fputs("the file ends after this key, so the value is the one left over from the entry before: ", out);
+        print_change(out, replay, position, with_record);
+        break;
+    case Verdict::misread:
+        print_misread(out, replay, position, with_record);
+        break;
+    }
+}
+
+// The first position of each run of positions whose key is off; the
+// placeholders at 55 and 56 neither start nor end a run.
+bool starts_misalignment(const Replay& replay, std::size_t position)
+{
+    if (replay.positions[position].verdict != Verdict::key_mismatch)
+        return false;
+    while (position-- > 0)
+        if (replay.positions[position].verdict != Verdict::dropped)
+            return replay.positions[position].verdict != Verdict::key_mismatch;
+    return true;
+}
+
+std::size_t password_words_at(const Replay& replay, std::size_t position)
+{
+    if (tokens_of_position(replay.scan, position) == 0)
+        return 0;
+    return password_words(replay.scan.tokens[3 * position]);
+}
+
+void print_password_words(std::FILE* out, std::size_t words)
+{
+    std::fprintf(out, "this password has %zu words; the player takes only the first, since a value in this file "
+                      "cannot hold a blank\n",
+                 words);
+}
+
+// Each run of positions whose key is off gets one explanation, at its start.
+void print_check_report(std::FILE* out, const Replay& replay, bool with_record)
+{
+    for (std::size_t position = 0; position < import_entry_count; ++position) {
+        print_position(out, replay, position, with_record);
+        print_password_note(out, replay, position);
+        if (starts_misalignment(replay, position))
+            print_explanation(out, replay, position, "   -> ");
+    }
+}
+
+void print_check_summary(std::FILE* out, const Replay& replay)
+{
+    const VerdictCounts counts = count_verdicts(replay);
+    std::fprintf(out, "summary: %d applied, %d unchanged, %d ignored, %d refused", counts.applied, counts.unchanged,
+                 counts.ignored, counts.refused);
+    if (counts.leftover > 0)
+        std::fprintf(out, ", %d with a left-over value", counts.leftover);
+    if (counts.misread > 0)
+        std::fprintf(out, ", %d misread", counts.misread);
+    std::fputs("; positions 55 and 56 read and dropped\n", out);
+    print_where_it_went_off(out, replay);
+    print_passwords_with_blanks(out, replay.scan);
+    const std::size_t read = 3 * import_entry_count;
+    if (replay.scan.more || replay.scan.count > read)
+        std::fprintf(out, "note: the file goes on after position 59; the player never reads the rest\n");
+    if (counts.problems() == 0)
+        std::fputs("verdict: the player would take every entry of this file\n", out);
+    else
+        std::fprintf(out, "verdict: the player would not take %d of the 57 entries of this file, and deletes it "
+                          "all the same\n",
+                     counts.problems());
+}

@@ -1,0 +1,342 @@
+#include "settings_core/fleet_core.h"
+
+#include <csv.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "settings_core/bytes_in_memory.h"
+#include "settings_core/export_text.h"
+#include "settings_core/replay.h"
+#include "settings_core/token_scan.h"
+#include "settings/import_entries.h"
+#include "settings/record_fields.h"
+#include "settings/text_import.h"
+
+namespace {
+
+// A cell keeps as much as one value token holds; its whole length tells
+// whether it was longer.
+struct Cell {
+    char text[longest_value + 1] = {};
+    std::size_t length = 0;
+    std::string_view view() const { return {text, std::min(length, longest_value)}; }
+};
+
+// What the parser's callbacks work on while the roster is read.
+struct RosterReading {
+    const PlayerSettings& start;
+    std::span<FleetRow> rows;
+    FleetCheck& check;
+    std::array<Cell, fleet_most_columns> cells{};
+    std::size_t cell_count = 0;
+    std::uint32_t line = 1;
+    bool header_read = false;
+};
+
+void add_roster_problem(FleetCheck& check, RosterProblemKind kind, std::uint32_t line, std::size_t column)
+{
+    if (check.roster_problem_count < check.roster_problems.size())
+        check.roster_problems[check.roster_problem_count] = {kind, line, static_cast<std::uint32_t>(column)};
+    ++check.roster_problem_count;
+}
+
+void add_row_problem(FleetRow& row, RowProblemKind kind, std::size_t column, std::size_t detail,
+                     std::string_view value = {})
+{
+    if (row.problem_count < row.problems.size()) {
+        RowProblem& problem = row.problems[row.problem_count];
+        problem = {kind, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(detail)};
+        std::snprintf(problem.value, sizeof problem.value, "%.*s", static_cast<int>(value.size()), value.data());
+    }
+    ++row.problem_count;
+}
+
+// The 0-based position whose key the header cell names, with or without
+// its brackets; -1 for none.
+long position_named(std::string_view header)
+{
+    if (header.size() >= 2 && header.front() == '[' && header.back() == ']')
+        header = header.substr(1, header.size() - 2);
+    for (std::size_t i = 0; i < import_entries.size(); ++i) {
+        const std::string_view key = import_entries[i].key;
+        if (import_entries[i].kind != EntryKind::skipped && key.substr(1, key.size() - 2) == header)
+            return static_cast<long>(i);
+    }
+    return -1;
+}
+
+std::size_t device_name_position()
+{
+    return static_cast<std::size_t>(position_named("DeviceName"));
+}
+
+void read_header(RosterReading& reading)
+{
+    FleetCheck& check = reading.check;
+    check.column_count = std::min(reading.cell_count, fleet_most_columns);
+    if (reading.cell_count > fleet_most_columns)
+        add_roster_problem(check, RosterProblemKind::too_many_columns, reading.line, fleet_most_columns);
+    bool device_name = false;
+    for (std::size_t i = 0; i < check.column_count; ++i) {
+        FleetColumn& column = check.columns[i];
+        const std::string_view header = reading.cells[i].view();
+        std::snprintf(column.header, sizeof column.header, "%.*s", static_cast<int>(header.size()), header.data());
+        const long position = reading.cells[i].length < sizeof column.header ? position_named(header) : -1;
+        if (position < 0) {
+            add_roster_problem(check, RosterProblemKind::unknown_key, reading.line, i);
+            continue;
+        }
+        column.position = static_cast<std::size_t>(position);
+        for (std::size_t j = 0; j < i; ++j)
+            if (check.columns[j].known && check.columns[j].position == column.position) {
+                add_roster_problem(check, RosterProblemKind::repeated_key, reading.line, i);
+                break;
+            }
+        column.known = true;
+        device_name = device_name || column.position == device_name_position();
+    }
+    if (!device_name)
+        add_roster_problem(check, RosterProblemKind::no_device_name, reading.line, 0);
+}
+
+// A zero byte would end the value where the player copies it.
+bool holds_separator(std::string_view value)
+{
+    return std::any_of(value.begin(), value.end(), [](char c) { return c == '\0' || is_token_separator(c); });
+}
+
+bool is_usable_folder_name(std::string_view name)
+{
+    return name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+// Why the player would not take this value as written; false when it would.
+bool find_value_problem(const EntryRule& rule, const Cell& cell, RowProblemKind& problem)
+{
+    if (holds_separator(cell.view()))
+        problem = RowProblemKind::blank;
+    else if (rule.kind == EntryKind::text && cell.length > longest_text_value(rule.field))
+        problem = RowProblemKind::too_long;
+    else if (rule.kind == EntryKind::choice && (cell.length > longest_value || code_for_word(rule.field, cell.view()) < 0))
+        problem = RowProblemKind::no_word;
+    else if (rule.kind == EntryKind::number && !is_number_0_to_255(cell.view()))
+        problem = RowProblemKind::not_a_number;
+    else
+        return false;
+    return true;
+}
+
+// The cell as the value of an entry with its own key, applied by the
+// player's rules.
+void apply_cell(FleetRow& row, std::size_t column, const EntryRule& rule, const Cell& cell)
+{
+    RowProblemKind problem{};
+    if (find_value_problem(rule, cell, problem)) {
+        add_row_problem(row, problem, column, cell.length, cell.view());
+        return;
+    }
+    const EntryOutcome outcome = apply_value(rule, cell.view(), row.settings);
+    if (outcome == EntryOutcome::too_long || outcome == EntryOutcome::unknown_word)
+        add_row_problem(row, outcome == EntryOutcome::too_long ? RowProblemKind::too_long : RowProblemKind::no_word,
+                        column, cell.length, cell.view());
+}
+
+void check_device_name(FleetRow& row, std::size_t column, const Cell& cell)
+{
+    // Cut to fit: a longer name is reported as too long for its field.
+    const std::size_t kept = std::min(cell.view().size(), sizeof row.device_name - 1);
+    std::memcpy(row.device_name, cell.text, kept);
+    row.device_name[kept] = '\0';
+    if (cell.length == 0)
+        add_row_problem(row, RowProblemKind::no_name, column, 0);
+    else if (!is_usable_folder_name(cell.view()))
+        add_row_problem(row, RowProblemKind::unusable_name, column, 0, cell.view());
+}
+
+void read_row(RosterReading& reading, FleetRow& row)
+{
+    const FleetCheck& check = reading.check;
+    row = FleetRow{};
+    row.line = reading.line;
+    row.settings = reading.start;
+    if (reading.cell_count != check.column_count)
+        add_row_problem(row, RowProblemKind::cell_count, 0, reading.cell_count);
+    const Cell missing;
+    for (std::size_t i = 0; i < check.column_count; ++i) {
+        if (!check.columns[i].known)
+            continue;
+        const std::size_t position = check.columns[i].position;
+        const Cell& cell = i < reading.cell_count ? reading.cells[i] : missing;
+        if (position == device_name_position())
+            check_device_name(row, i, cell);
+        // An empty cell keeps the starting value; a settings file cannot
+        // carry an empty one anyway.
+        if (cell.length > 0)
+            apply_cell(row, i, import_entries[position], cell);
+    }
+}
+
+bool all_cells_empty(const RosterReading& reading)
+{
+    for (std::size_t i = 0; i < std::min(reading.cell_count, reading.cells.size()); ++i)
+        if (reading.cells[i].length > 0)
+            return false;
+    return true;
+}
+
+void on_cell(void* text, std::size_t length, void* data)
+{
+    auto& reading = *static_cast<RosterReading*>(data);
+    if (reading.cell_count < reading.cells.size()) {
+        Cell& cell = reading.cells[reading.cell_count];
+        cell.length = length;
+        const std::size_t kept = std::min(length, longest_value);
+        if (kept > 0)
+            std::memcpy(cell.text, text, kept);
+        cell.text[kept] = '\0';
+    }
+    ++reading.cell_count;
+}
+
+void on_row_end(int, void* data)
+{
+    auto& reading = *static_cast<RosterReading*>(data);
+    if (!reading.header_read) {
+        read_header(reading);
+        reading.header_read = true;
+    } else if (!all_cells_empty(reading)) {
+        FleetCheck& check = reading.check;
+        if (check.row_count < reading.rows.size())
+            read_row(reading, reading.rows[check.row_count]);
+        ++check.row_count;
+    }
+    reading.cell_count = 0;
+}
+
+// Feeds the roster line by line, so that each row knows its line.
+bool parse_roster(std::span<const std::uint8_t> roster, RosterReading& reading)
+{
+    csv_parser parser;
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
+        return false;
+    bool parsed = true;
+    while (parsed && !roster.empty()) {
+        const auto* line_feed = static_cast<const std::uint8_t*>(std::memchr(roster.data(), '\n', roster.size()));
+        const std::size_t length = line_feed == nullptr ? roster.size() : static_cast<std::size_t>(line_feed - roster.data()) + 1;
+        parsed = csv_parse(&parser, roster.data(), length, on_cell, on_row_end, &reading) == length;
+        roster = roster.subspan(length);
+        if (parsed && line_feed != nullptr && !roster.empty())
+            ++reading.line;
+    }
+    parsed = parsed && csv_fini(&parser, on_cell, on_row_end, &reading) == 0;
+    csv_free(&parser);
+    return parsed;
+}
+
+bool same_name(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(*a) != lower(*b))
+            return false;
+    }
+    return *a == *b;
+}
+
+// Folders on the storage and on a technician's desktop often ignore case,
+// so names that differ only in case would share one.
+void find_same_names(std::span<FleetRow> rows, std::size_t name_column)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t j = 0; j < rows.size(); ++j)
+            if (i != j && rows[i].device_name[0] != '\0' && same_name(rows[i].device_name, rows[j].device_name)) {
+                add_row_problem(rows[i], RowProblemKind::same_name, name_column, rows[j].line, rows[i].device_name);
+                break;
+            }
+}
+
+void find_unexportable(FleetRow& row)
+{
+    for (std::size_t position = 0; position < import_entries.size(); ++position)
+        if (unexportable_value(row.settings, import_entries[position]) != Unexportable::none)
+            add_row_problem(row, RowProblemKind::unexportable, 0, position + 1);
+}
+
+std::size_t column_of(const FleetCheck& check, std::size_t position)
+{
+    for (std::size_t i = 0; i < check.column_count; ++i)
+        if (check.columns[i].known && check.columns[i].position == position)
+            return i;
+    return 0;
+}
+
+} // namespace
+
+bool read_fleet_start(std::span<const std::uint8_t> bytes, PlayerSettings& settings, FleetStart& start)
+{
+    start = FleetStart{};
+    settings = PlayerSettings{};
+    if (std::memchr(bytes.data(), 0, bytes.size()) != nullptr) {
+        start.kind = FleetStartKind::record;
+        start.record_bytes = std::min(bytes.size(), settings.bytes.size());
+        std::copy_n(bytes.begin(), start.record_bytes, settings.bytes.begin());
+        return true;
+    }
+    start.kind = FleetStartKind::settings_text;
+    Replay replay;
+    if (!replay_settings_bytes(bytes, replay))
+        return false;
+    settings = replay.after;
+    start.entries_not_taken = count_verdicts(replay).problems();
+    return start.entries_not_taken == 0;
+}
+
+FleetCheck check_fleet(std::span<const std::uint8_t> roster, const PlayerSettings& start, std::span<FleetRow> rows)
+{
+    FleetCheck check;
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (roster.size() >= 3 && std::memcmp(roster.data(), byte_order_mark.data(), 3) == 0)
+        roster = roster.subspan(3);
+    RosterReading reading{start, rows, check};
+    if (!parse_roster(roster, reading))
+        add_roster_problem(check, RosterProblemKind::not_csv, reading.line, 0);
+    if (!reading.header_read) {
+        add_roster_problem(check, RosterProblemKind::no_header, reading.line, 0);
+        return check;
+    }
+    if (check.row_count == 0)
+        add_roster_problem(check, RosterProblemKind::no_rows, reading.line, 0);
+    check.rows_filled = std::min(rows.size(), check.row_count);
+    const std::span<FleetRow> filled = rows.first(check.rows_filled);
+    find_same_names(filled, column_of(check, device_name_position()));
+    for (FleetRow& row : filled) {
+        find_unexportable(row);
+        check.rows_with_problems += row.problem_count > 0 ? 1 : 0;
+    }
+    return check;
+}
+
+bool fleet_is_ready(const FleetCheck& check)
+{
+    return check.roster_problem_count == 0 && check.rows_with_problems == 0 && check.row_count > 0 &&
+           check.rows_filled == check.row_count;
+}
+
+bool render_player_file(const FleetRow& row, PlayerFile& file)
+{
+    file.length = 0;
+    std::FILE* out = fmemopen(file.bytes, sizeof file.bytes, "w");
+    if (out == nullptr)
+        return false;
+    write_settings_entries(out, row.settings);
+    const bool written = std::fflush(out) == 0 && !std::ferror(out);
+    const long length = std::ftell(out);
+    std::fclose(out);
+    if (!written || length <= 0 || static_cast<std::size_t>(length) >= sizeof file.bytes)
+        return false;
+    file.length = static_cast<std::size_t>(length);
+    return true;
+}

@@ -1,0 +1,21 @@
+// The fleet check in words: the sentences `player_settings fleet` prints
+// and the settings page shows, one problem at a time, without indent or
+// line break.
+#pragma once
+
+#include <cstdio>
+
+#include "settings_core/fleet_core.h"
+
+// "roster line N: ..." for a problem of the roster itself.
+void write_roster_problem(std::FILE* out, const FleetCheck& check, const RosterProblem& problem);
+
+// What is wrong in one row; a password is never shown.
+void write_row_problem(std::FILE* out, const FleetCheck& check, const FleetRow& row, const RowProblem& problem);
+
+// "ok", or "1 problem" / "N problems".
+void write_row_status(std::FILE* out, const FleetRow& row);
+
+// The problems kept of all those found.
+std::size_t kept_row_problems(const FleetRow& row);
+std::size_t kept_roster_problems(const FleetCheck& check);

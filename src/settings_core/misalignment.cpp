@@ -1,0 +1,303 @@
+#include "settings_core/misalignment.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string_view>
+
+#include "settings_core/field_display.h"
+
+namespace {
+
+// Positions compared ahead, and the largest shift tried: four entries.
+constexpr std::size_t look_ahead = 6;
+constexpr long widest_shift = 12;
+
+bool is_placeholder(std::size_t position)
+{
+    return import_entries[position].kind == EntryKind::skipped;
+}
+
+void print_key(std::FILE* out, std::string_view key)
+{
+    std::fprintf(out, "%.*s", static_cast<int>(key.size()), key.data());
+}
+
+// "[Mask] (position 4)", or "the placeholder entry at position 55".
+void print_entry(std::FILE* out, std::size_t position)
+{
+    if (is_placeholder(position)) {
+        std::fprintf(out, "the placeholder entry at position %zu", position + 1);
+        return;
+    }
+    print_key(out, import_entries[position].key);
+    std::fprintf(out, " (position %zu)", position + 1);
+}
+
+// The 0-based position whose key this token is, or -1.
+long position_of_key(const ScannedToken& token)
+{
+    for (std::size_t i = 0; i < import_entries.size(); ++i)
+        if (!is_placeholder(i) && !token.overlong && token.view() == import_entries[i].key)
+            return static_cast<long>(i);
+    return -1;
+}
+
+void print_token(std::FILE* out, const ScannedToken& token)
+{
+    if (token.secret) {
+        std::fputs("a secret value", out);
+        return;
+    }
+    print_quoted(out, token.view());
+    if (token.overlong)
+        std::fputs(" (cut; the token is longer)", out);
+    const long owner = position_of_key(token);
+    if (owner >= 0)
+        std::fprintf(out, " (the key of position %ld)", owner + 1);
+}
+
+// How many of the next positions find their key when every token is
+// `shift` places away from where it belongs.
+int alignment_score(const TokenScan& scan, std::size_t position, long shift)
+{
+    int score = 0;
+    for (std::size_t r = position; r < import_entries.size() && r < position + look_ahead; ++r)
+        if (!is_placeholder(r) && token_is(scan, static_cast<long>(3 * r) + shift, import_entries[r].key))
+            ++score;
+    return score;
+}
+
+// The shift that lines up most of the next keys, the smallest on a tie; 0
+// with a score of 0 when none does.
+long best_shift(const TokenScan& scan, std::size_t position, int& best_score)
+{
+    long best = 0;
+    best_score = alignment_score(scan, position, 0);
+    for (long distance = 1; distance <= widest_shift; ++distance)
+        for (const long shift : {-distance, distance}) {
+            const int score = alignment_score(scan, position, shift);
+            if (score > best_score) {
+                best_score = score;
+                best = shift;
+            }
+        }
+    return best;
+}
+
+const char* count_word(long n)
+{
+    constexpr std::array<const char*, 5> words = {"no", "one", "two", "three", "four"};
+    return n >= 0 && n < static_cast<long>(words.size()) ? words[static_cast<std::size_t>(n)] : "several";
+}
+
+// Positions 55 and 56 take any tokens, so only their count can be off.
+void describe_placeholders(std::FILE* out, long shift)
+{
+    const long n = std::labs(shift);
+    if (n % 3 == 0)
+        std::fprintf(out, "%s %s entr%s between [Log_Del] (position 54) and [DeviceName] (position 57): the two "
+                          "placeholder entries at positions 55 and 56 must both be there",
+                     count_word(n / 3), shift < 0 ? "missing" : "extra", n / 3 == 1 ? "y" : "ies");
+    else
+        std::fprintf(out, "the placeholder entries at positions 55 and 56 have %s token%s %s", count_word(n),
+                     n == 1 ? "" : "s", shift < 0 ? "too few" : "too many");
+}
+
+// The key of `position` is found `shift` tokens early (< 0) or late (> 0):
+// the tokens before it were lost or gained.
+void describe_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t position, long shift)
+{
+    const long n = std::labs(shift);
+    const char* missing_or_extra = shift < 0 ? "missing" : "extra";
+    if (position == 0) {
+        std::fprintf(out, "%s %s token%s at the start of the file", count_word(n), missing_or_extra, n == 1 ? "" : "s");
+        return;
+    }
+    const std::size_t before = position - 1;
+    if (is_placeholder(before)) {
+        describe_placeholders(out, shift);
+        return;
+    }
+    if (shift > 0 && n % 3 == 0) {
+        std::fprintf(out, "%s extra entr%s before position %zu, starting with ", count_word(n / 3),
+                     n / 3 == 1 ? "y" : "ies", position + 1);
+        print_token(out, scan.tokens[3 * position]);
+        return;
+    }
+    if (shift < 0)
+        std::fprintf(out, "%s token%s missing", count_word(n), n == 1 ? "" : "s");
+    else
+        std::fprintf(out, "%s extra token%s", count_word(n), n == 1 ? "" : "s");
+    std::fprintf(out, " before position %zu: entry ", position + 1);
+    print_entry(out, before);
+    if (shift < 0)
+        std::fprintf(out, " has %ld of its 3 tokens (when its value is one of those missing, a later token was "
+                          "taken as its value)",
+                     3 - n > 0 ? 3 - n : 0);
+    else
+        std::fprintf(out, " has %ld tokens instead of 3 (a value or remark with a blank in it?)", 3 + n);
+}
+
+// Editors on some desktops put a byte-order mark before the first byte.
+constexpr std::string_view byte_order_mark_bytes = "\xEF\xBB\xBF";
+
+void describe_byte_order_mark(std::FILE* out)
+{
+    std::fputs("the file starts with an invisible byte-order mark (saved as \"UTF-8 with BOM\"?), which the "
+               "player reads as part of the first key; save it without one",
+               out);
+}
+
+void describe_misspelt_key(std::FILE* out, const TokenScan& scan, std::size_t position)
+{
+    print_token(out, scan.tokens[3 * position]);
+    std::fputs(" found where ", out);
+    print_key(out, import_entries[position].key);
+    std::fputs(" was expected; the entries after it are in place (a misspelt key?)", out);
+}
+
+void describe_missing_entries(std::FILE* out, std::size_t position, std::size_t lost)
+{
+    std::fputs(lost == 1 ? "entry " : "entries ", out);
+    print_entry(out, position);
+    if (lost > 1) {
+        std::fputs(" to ", out);
+        print_entry(out, position + lost - 1);
+    }
+    std::fputs(lost == 1 ? " seems to be missing" : " seem to be missing", out);
+}
+
+void describe_tokens_at(std::FILE* out, const TokenScan& scan, std::size_t position, long shift)
+{
+    const long n = std::labs(shift);
+    std::fprintf(out, "%s token%s %s at position %zu, where ", count_word(n), n == 1 ? "" : "s",
+                 shift < 0 ? "missing" : "extra", position + 1);
+    print_token(out, scan.tokens[3 * position]);
+    std::fputs(" was found instead of ", out);
+    print_key(out, import_entries[position].key);
+}
+
+// Two neighbouring entries, each holding the other's key where its own is
+// expected, with the entries after them in place (a repeated entry before
+// its neighbour looks the same for those two positions, but shifts the rest).
+bool is_swapped_pair(const TokenScan& scan, std::size_t position)
+{
+    const std::size_t next = position + 1;
+    if (next >= import_entry_count || is_placeholder(position) || is_placeholder(next))
+        return false;
+    const bool rest_in_place = next + 1 >= import_entry_count || alignment_score(scan, next + 1, 0) > 0;
+    return rest_in_place && token_is(scan, static_cast<long>(3 * position), import_entries[next].key) &&
+           token_is(scan, static_cast<long>(3 * next), import_entries[position].key);
+}
+
+void describe_swap(std::FILE* out, std::size_t position)
+{
+    print_key(out, import_entries[position + 1].key);
+    std::fputs(" and ", out);
+    print_key(out, import_entries[position].key);
+    std::fprintf(out, " are in each other's place (positions %zu and %zu): the player ignores both; swap them back",
+                 position + 1, position + 2);
+}
+
+void describe_no_order(std::FILE* out, const TokenScan& scan, std::size_t position)
+{
+    print_token(out, scan.tokens[3 * position]);
+    std::fputs(" found where ", out);
+    print_key(out, import_entries[position].key);
+    std::fputs(" was expected, and no key of the next entries lines up: from here on the file does not "
+               "follow the order of the entries",
+               out);
+}
+
+void describe_file_end(std::FILE* out, const TokenScan& scan, std::size_t position)
+{
+    std::fprintf(out, "the file ends before position %zu: it holds %zu of the %zu tokens of 59 entries, so "
+                      "entries from ",
+                 position + 1, scan.count, 3 * import_entry_count);
+    print_entry(out, position);
+    std::fputs(" on are missing", out);
+}
+
+enum class OffKind : std::uint8_t {
+    file_ends, swapped_pair, no_order, tokens_before, byte_order_mark, misspelt_key, missing_entries, tokens_at
+};
+
+struct Diagnosis {
+    OffKind kind;
+    long shift = 0;       // tokens the keys that follow are away from their place
+    std::size_t lost = 0; // missing_entries: how many
+};
+
+Diagnosis diagnose(const TokenScan& scan, std::size_t position)
+{
+    if (tokens_of_position(scan, position) == 0)
+        return {OffKind::file_ends};
+    if (is_swapped_pair(scan, position))
+        return {OffKind::swapped_pair};
+    int score = 0;
+    const long shift = best_shift(scan, position, score);
+    if (score == 0)
+        return {OffKind::no_order, shift};
+    if (shift != 0 && token_is(scan, static_cast<long>(3 * position) + shift, import_entries[position].key))
+        return {OffKind::tokens_before, shift};
+    // The key of `position` is nowhere near: the entry itself is missing, or
+    // its key is misspelt.
+    if (shift == 0 && position == 0 && scan.tokens[0].view().starts_with(byte_order_mark_bytes))
+        return {OffKind::byte_order_mark};
+    if (shift == 0)
+        return {OffKind::misspelt_key};
+    if (shift < 0 && -shift % 3 == 0)
+        return {OffKind::missing_entries, shift,
+                std::min(static_cast<std::size_t>(-shift / 3), import_entry_count - position)};
+    return {OffKind::tokens_at, shift};
+}
+
+} // namespace
+
+void describe_misalignment(std::FILE* out, const TokenScan& scan, std::size_t position)
+{
+    const Diagnosis diagnosis = diagnose(scan, position);
+    switch (diagnosis.kind) {
+    case OffKind::file_ends:
+        describe_file_end(out, scan, position);
+        break;
+    case OffKind::swapped_pair:
+        describe_swap(out, position);
+        break;
+    case OffKind::no_order:
+        describe_no_order(out, scan, position);
+        break;
+    case OffKind::tokens_before:
+        describe_tokens_before(out, scan, position, diagnosis.shift);
+        break;
+    case OffKind::byte_order_mark:
+        describe_byte_order_mark(out);
+        break;
+    case OffKind::misspelt_key:
+        describe_misspelt_key(out, scan, position);
+        break;
+    case OffKind::missing_entries:
+        describe_missing_entries(out, position, diagnosis.lost);
+        break;
+    case OffKind::tokens_at:
+        describe_tokens_at(out, scan, position, diagnosis.shift);
+        break;
+    }
+}
+
+ClearRepair clear_repair(const TokenScan& scan, std::size_t position, std::size_t& count)
+{
+    const Diagnosis diagnosis = diagnose(scan, position);
+    count = diagnosis.lost;
+    switch (diagnosis.kind) {
+    case OffKind::byte_order_mark:
+        return ClearRepair::drop_byte_order_mark;
+    case OffKind::swapped_pair:
+        return ClearRepair::swap_pair;
+    case OffKind::missing_entries:
+        return ClearRepair::insert_missing_entries;
+    default:
+        return ClearRepair::none;
+    }
+}

@@ -1,0 +1,113 @@
+#include "settings_core/repair.h"
+
+#include "settings_core/check_report.h"
+#include "settings_core/export_text.h"
+
+namespace {
+
+struct ByteRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// Where the token at `index` stands in the file, split as the player splits
+// it; false when the file has fewer tokens.
+bool find_token(std::span<const std::uint8_t> text, std::size_t index, ByteRange& range)
+{
+    std::size_t seen = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && is_token_separator(static_cast<char>(text[at])))
+            ++at;
+        if (at == text.size())
+            return false;
+        const std::size_t begin = at;
+        while (at < text.size() && !is_token_separator(static_cast<char>(text[at])))
+            ++at;
+        if (seen++ == index) {
+            range = {begin, at};
+            return true;
+        }
+    }
+    return false;
+}
+
+// The bytes from the first to the last token of one entry (three tokens).
+bool find_entry(std::span<const std::uint8_t> text, std::size_t position, ByteRange& range)
+{
+    ByteRange first, last;
+    if (!find_token(text, 3 * position, first) || !find_token(text, 3 * position + 2, last))
+        return false;
+    range = {first.begin, last.end};
+    return true;
+}
+
+void write_bytes(std::FILE* out, std::span<const std::uint8_t> text, std::size_t begin, std::size_t end)
+{
+    std::fwrite(text.data() + begin, 1, end - begin, out);
+}
+
+bool write_swapped(std::FILE* out, std::span<const std::uint8_t> text, std::size_t position)
+{
+    ByteRange first, second;
+    if (!find_entry(text, position, first) || !find_entry(text, position + 1, second))
+        return false;
+    write_bytes(out, text, 0, first.begin);
+    write_bytes(out, text, second.begin, second.end);
+    write_bytes(out, text, first.end, second.begin);
+    write_bytes(out, text, first.begin, first.end);
+    write_bytes(out, text, second.end, text.size());
+    return true;
+}
+
+bool write_with_entries(std::FILE* out, std::span<const std::uint8_t> text, std::size_t position, std::size_t count,
+                        const PlayerSettings& record)
+{
+    ByteRange here;
+    if (count == 0 || !find_token(text, 3 * position, here))
+        return false;
+    write_bytes(out, text, 0, here.begin);
+    for (std::size_t lost = position; lost < position + count && lost < import_entry_count; ++lost)
+        write_settings_entry(out, record, import_entries[lost]);
+    write_bytes(out, text, here.begin, text.size());
+    return true;
+}
+
+// The mark is the start of the first token.
+bool write_without_mark(std::FILE* out, std::span<const std::uint8_t> text)
+{
+    constexpr std::size_t byte_order_mark_length = 3;
+    ByteRange first;
+    if (!find_token(text, 0, first) || first.end - first.begin < byte_order_mark_length)
+        return false;
+    write_bytes(out, text, 0, first.begin);
+    write_bytes(out, text, first.begin + byte_order_mark_length, text.size());
+    return true;
+}
+
+} // namespace
+
+ClearRepair repair_at(const Replay& replay, std::size_t position, std::size_t& count)
+{
+    count = 0;
+    if (position >= import_entry_count || !starts_misalignment(replay, position))
+        return ClearRepair::none;
+    return clear_repair(replay.scan, position, count);
+}
+
+bool write_repaired_text(std::FILE* out, std::span<const std::uint8_t> text, const Replay& replay,
+                         std::size_t position, const PlayerSettings& record)
+{
+    std::size_t count = 0;
+    switch (repair_at(replay, position, count)) {
+    case ClearRepair::none:
+        return false;
+    case ClearRepair::drop_byte_order_mark:
+        return write_without_mark(out, text);
+    case ClearRepair::swap_pair:
+        return write_swapped(out, text, position);
+    case ClearRepair::insert_missing_entries:
+        return write_with_entries(out, text, position, count, record);
+    }
+    return false;
+}

@@ -1,0 +1,23 @@
+// The one-click repairs of a settings text file, where the diagnosis leaves
+// no doubt: a byte-order mark dropped, two entries in each other's place
+// swapped back, missing entries put back in their place. Everything else in
+// the file stays byte for byte as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+#include "settings_core/misalignment.h"
+#include "settings_core/replay.h"
+
+// The repair offered at this position (0-based) of the replayed file, if
+// any; `count` is the number of entries a missing-entries repair puts back.
+ClearRepair repair_at(const Replay& replay, std::size_t position, std::size_t& count);
+
+// Writes the repaired file; false when there is no clear repair here. A
+// missing entry is put back as export writes it for `record`, so it keeps
+// the record's value (or is left out when no file can carry that value).
+bool write_repaired_text(std::FILE* out, std::span<const std::uint8_t> text, const Replay& replay,
+                         std::size_t position, const PlayerSettings& record);

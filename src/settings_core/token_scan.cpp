@@ -1,0 +1,158 @@
+#include "settings_core/token_scan.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "settings/text_import.h"
+#include "settings/token_reader.h"
+
+namespace {
+
+void read_tokens(int fd, TokenScan& scan)
+{
+    TokenReader reader;
+    reader.fd = fd;
+    scan.count = 0;
+    scan.more = false;
+    bool after_secret_key = false;
+    while (scan.count < scan.tokens.size()) {
+        ScannedToken& token = scan.tokens[scan.count];
+        token = ScannedToken{};
+        const TokenRead read = read_token(reader, token.text, sizeof token.text);
+        if (!read.found)
+            return;
+        token.overlong = read.overlong;
+        token.secret = after_secret_key;
+        after_secret_key = !read.overlong && is_secret_key(token.view());
+        ++scan.count;
+    }
+    char scratch[2];
+    scan.more = read_token(reader, scratch, sizeof scratch).found;
+}
+
+// Where the kept tokens stand in the file's lines. The player never looks
+// at lines; a technician writes and reads the file by them.
+struct LineWalk {
+    std::size_t tokens = 0;     // tokens begun so far
+    std::size_t line_first = 0; // the first token of the current line
+    std::uint32_t line = 1;
+    bool in_token = false;
+    bool line_has_token = false;
+    bool after_cr = false;
+};
+
+// Takes one byte; false once every kept token and the rest of its line
+// have been seen.
+bool walk_byte(TokenScan& scan, LineWalk& walk, char c)
+{
+    if (is_token_separator(c)) {
+        walk.in_token = false;
+        const bool line_break = c == '\r' || (c == '\n' && !walk.after_cr);
+        walk.after_cr = c == '\r';
+        if (line_break) {
+            ++walk.line;
+            walk.line_has_token = false;
+            return walk.tokens < scan.count;
+        }
+        return true;
+    }
+    walk.after_cr = false;
+    if (walk.in_token)
+        return true;
+    walk.in_token = true;
+    if (!walk.line_has_token) {
+        walk.line_has_token = true;
+        walk.line_first = walk.tokens;
+        if (walk.tokens < scan.count)
+            scan.tokens[walk.tokens].starts_line = true;
+    } else if (walk.line_first < scan.count) {
+        ++scan.tokens[walk.line_first].tokens_after_on_line;
+    }
+    if (walk.tokens < scan.count)
+        scan.tokens[walk.tokens].line = walk.line;
+    ++walk.tokens;
+    return true;
+}
+
+void find_lines(int fd, TokenScan& scan)
+{
+    lseek(fd, 0, SEEK_SET);
+    LineWalk walk;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        for (ssize_t i = 0; i < got; ++i)
+            if (!walk_byte(scan, walk, chunk[i]))
+                return;
+    }
+}
+
+bool starts_password_line(const ScannedToken& token)
+{
+    return token.starts_line && !token.overlong && is_secret_key(token.view());
+}
+
+// Every token after a password key on its line is hidden, not only the one
+// right after it.
+void hide_password_lines(TokenScan& scan)
+{
+    bool on_password_line = false;
+    for (std::size_t i = 0; i < scan.count; ++i) {
+        ScannedToken& token = scan.tokens[i];
+        if (token.starts_line)
+            on_password_line = starts_password_line(token);
+        else if (on_password_line)
+            token.secret = true;
+    }
+}
+
+} // namespace
+
+void scan_tokens(int fd, TokenScan& scan)
+{
+    lseek(fd, 0, SEEK_SET);
+    read_tokens(fd, scan);
+    find_lines(fd, scan);
+    hide_password_lines(scan);
+}
+
+std::size_t tokens_of_position(const TokenScan& scan, std::size_t position)
+{
+    const std::size_t first = 3 * position;
+    if (scan.count <= first)
+        return 0;
+    return scan.count - first < 3 ? scan.count - first : 3;
+}
+
+bool token_is(const TokenScan& scan, long index, std::string_view key)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= scan.count)
+        return false;
+    const ScannedToken& token = scan.tokens[static_cast<std::size_t>(index)];
+    return !token.overlong && token.view() == key;
+}
+
+long token_in_slot(const TokenScan& scan, std::size_t position, std::size_t slot)
+{
+    const std::size_t index = 3 * position + slot;
+    if (index < scan.count)
+        return static_cast<long>(index);
+    if (scan.count <= slot)
+        return -1;
+    return static_cast<long>(3 * ((scan.count - 1 - slot) / 3) + slot);
+}
+
+std::size_t password_words(const ScannedToken& token)
+{
+    if (!starts_password_line(token))
+        return 0;
+    const std::size_t after = token.tokens_after_on_line;
+    if (after >= 3)
+        return after - 1;
+    return after > 0 ? 1 : 0;
+}
