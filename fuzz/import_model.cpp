@@ -53,13 +53,13 @@ ModelSlot slot_for(const ModelTokens& tokens, std::size_t index, std::size_t kin
     return slot;
 }
 
-void store_integer(PlayerSettings& record, const FieldSpec& field_layout, std::uint32_t value)
+void store_integer(PlayerSettings& record, const FieldLayout& field_layout, std::uint32_t value)
 {
     for (std::size_t i = 0; i < field_layout.room; ++i)
         record.bytes[field_layout.offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-std::string_view stored_text(const PlayerSettings& record, const FieldSpec& field_layout)
+std::string_view stored_text(const PlayerSettings& record, const FieldLayout& field_layout)
 {
     const char* start = reinterpret_cast<const char*>(record.bytes.data() + field_layout.offset);
     std::size_t length = 0;
@@ -131,7 +131,7 @@ void model_apply(const EntryRule& rule, const ModelEntry& entry, PlayerSettings&
     const ModelSlot& value = entry.slots[1];
     if (!model_key_matches(rule, entry) || value.overlong)
         return;
-    const FieldSpec& field_layout = record_fields[static_cast<std::size_t>(rule.field)];
+    const FieldLayout& field_layout = record_fields[static_cast<std::size_t>(rule.field)];
     switch (rule.kind) {
     case EntryKind::choice:
         for (const CodeWord& word : field_layout.codes)
@@ -169,7 +169,7 @@ bool outside_known_fields(std::size_t offset)
     static const std::array<bool, SETTINGS_RECORD_SIZE> outside = [] {
         std::array<bool, SETTINGS_RECORD_SIZE> mask;
         mask.fill(true);
-        for (const FieldSpec& field_layout : record_fields)
+        for (const FieldLayout& field_layout : record_fields)
             for (std::size_t i = field_layout.offset; i < field_layout.offset + field_layout.room; ++i)
                 mask[i] = false;
         return mask;

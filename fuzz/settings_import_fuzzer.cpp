@@ -69,7 +69,7 @@ void check_fields_confined(const PlayerSettings& before, const PlayerSettings& a
                    "no byte outside the known fields ever changes");
     // A changed text ends in a zero inside its room, and the room after that
     // zero keeps its bytes.
-    for (const FieldSpec& field_layout : record_fields) {
+    for (const FieldLayout& field_layout : record_fields) {
         if (field_layout.type != FieldType::text)
             continue;
         const auto* old_room = before.bytes.data() + field_layout.offset;
@@ -118,7 +118,7 @@ PlayerSettings replay_positions(int fd, const PlayerSettings& record,
         } else {
             // The record compared once, in three parts: before, in and after
             // the position's own field.
-            const FieldSpec& field_layout = record_fields[static_cast<std::size_t>(rule.field)];
+            const FieldLayout& field_layout = record_fields[static_cast<std::size_t>(rule.field)];
             const std::size_t end = field_layout.offset + field_layout.room;
             FUZZ_CHECK(std::memcmp(modelled.bytes.data(), current.bytes.data(), field_layout.offset) == 0 &&
                            std::memcmp(modelled.bytes.data() + end, current.bytes.data() + end,

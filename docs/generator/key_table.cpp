@@ -29,7 +29,7 @@ constexpr bool plain_in_a_table_cell(std::string_view text)
 
 constexpr bool every_word_plain()
 {
-    for (const FieldSpec& field_layout : record_fields)
+    for (const FieldLayout& field_layout : record_fields)
         for (const CodeWord& code : field_layout.codes)
             if (!plain_in_a_table_cell(code.word))
                 return false;
@@ -46,7 +46,7 @@ void print_view(std::string_view text)
 
 void print_takes(const EntryRule& rule)
 {
-    const FieldSpec& field_layout = field_spec(rule.field);
+    const FieldLayout& field_layout = layout_of(rule.field);
     switch (rule.kind) {
     case EntryKind::choice: {
         const char* before = "";
@@ -83,7 +83,7 @@ void print_row(std::size_t position, const EntryRule& rule)
         std::printf("`");
         print_view(rule.key);
         std::printf("` | `");
-        print_view(field_spec(rule.field).name);
+        print_view(layout_of(rule.field).name);
         std::printf("` | ");
     }
     std::printf("%s | ", entry_kind_name(rule.kind));

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view apply_operands[] = {"FILE", "RECORD"};
 
-constexpr CommandSpec apply_spec{
+constexpr CommandLine apply_usage{
     "apply", {}, apply_operands,
     "Usage: player_settings apply FILE RECORD\n"
     "\n"
@@ -89,9 +89,9 @@ bool apply_as_the_player(int fd, const char* file, const char* record, Replay& r
 
 } // namespace
 
-const CommandSpec& apply_command_line()
+const CommandLine& apply_command_line()
 {
-    return apply_spec;
+    return apply_usage;
 }
 
 int apply_command(const Arguments& arguments, Streams streams)

@@ -4,5 +4,5 @@
 
 #include "player_settings/arguments.h"
 
-const CommandSpec& apply_command_line();
+const CommandLine& apply_command_line();
 int apply_command(const Arguments& arguments, Streams streams);

@@ -8,7 +8,7 @@ constexpr const char* program = "player_settings";
 
 // The index of the option named by `arg` ("--name", "--name=value", "-x" or
 // "-xVALUE"), or -1. `value` points at an attached value, if any.
-int find_option(const CommandSpec& command, std::string_view arg, const char*& value, const char* raw)
+int find_option(const CommandLine& command, std::string_view arg, const char*& value, const char* raw)
 {
     value = nullptr;
     if (arg.starts_with("--")) {
@@ -46,7 +46,7 @@ bool wants_help(int argc, char* const* argv)
 
 // Takes one option and, when it needs one, its value; returns how many
 // arguments it used, or 0 after reporting a usage error.
-int take_option(const CommandSpec& command, int argc, char* const* argv, int at, Arguments& parsed, std::FILE* err)
+int take_option(const CommandLine& command, int argc, char* const* argv, int at, Arguments& parsed, std::FILE* err)
 {
     const std::string_view arg = argv[at];
     const char* value = nullptr;
@@ -55,7 +55,7 @@ int take_option(const CommandSpec& command, int argc, char* const* argv, int at,
         report_usage_error(err, command.name, "unknown option", arg);
         return 0;
     }
-    const OptionSpec& option = command.options[static_cast<std::size_t>(index)];
+    const CommandOption& option = command.options[static_cast<std::size_t>(index)];
     const char*& slot = parsed.options[static_cast<std::size_t>(index)];
     if (slot != nullptr) {
         report_usage_error(err, command.name, "option given twice", arg);
@@ -83,7 +83,7 @@ int take_option(const CommandSpec& command, int argc, char* const* argv, int at,
 
 } // namespace
 
-Parse parse_arguments(const CommandSpec& command, int argc, char* const* argv, Arguments& parsed, Streams streams)
+Parse parse_arguments(const CommandLine& command, int argc, char* const* argv, Arguments& parsed, Streams streams)
 {
     parsed = Arguments{};
     if (wants_help(argc, argv)) {

@@ -21,15 +21,15 @@ inline constexpr int exit_usage = 2;    // bad command line, or a file that cann
 inline constexpr std::size_t max_options = 4;
 inline constexpr std::size_t max_operands = 2;
 
-struct OptionSpec {
+struct CommandOption {
     std::string_view long_name; // without the two dashes
     char short_name;            // 0 when the option has no short form
     bool takes_value;
 };
 
-struct CommandSpec {
+struct CommandLine {
     std::string_view name;
-    std::span<const OptionSpec> options;   // at most max_options
+    std::span<const CommandOption> options;   // at most max_options
     std::span<const std::string_view> operands; // their names, all required
     std::string_view help;                 // printed as it is for --help
 };
@@ -44,7 +44,7 @@ enum class Parse : unsigned char { ok, help, usage_error };
 
 // argv[0] is the command's name. --help is printed on `out`, a usage error
 // as one line on `err`.
-Parse parse_arguments(const CommandSpec& command, int argc, char* const* argv, Arguments& parsed, Streams streams);
+Parse parse_arguments(const CommandLine& command, int argc, char* const* argv, Arguments& parsed, Streams streams);
 
 // "player_settings: COMMAND: MESSAGE (see 'player_settings COMMAND --help')"
 void report_usage_error(std::FILE* err, std::string_view command, const char* message, std::string_view detail);

@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr OptionSpec check_options[] = {{"record", 'r', true}};
+constexpr CommandOption check_options[] = {{"record", 'r', true}};
 constexpr std::string_view check_operands[] = {"FILE"};
 
-constexpr CommandSpec check_spec{
+constexpr CommandLine check_usage{
     "check", check_options, check_operands,
     "Usage: player_settings check FILE [--record RECORD]\n"
     "\n"
@@ -50,9 +50,9 @@ constexpr CommandSpec check_spec{
 
 } // namespace
 
-const CommandSpec& check_command_line()
+const CommandLine& check_command_line()
 {
-    return check_spec;
+    return check_usage;
 }
 
 int check_command(const Arguments& arguments, Streams streams)

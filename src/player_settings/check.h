@@ -4,5 +4,5 @@
 
 #include "player_settings/arguments.h"
 
-const CommandSpec& check_command_line();
+const CommandLine& check_command_line();
 int check_command(const Arguments& arguments, Streams streams);

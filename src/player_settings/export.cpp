@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr OptionSpec export_options[] = {{"output", 'o', true}, {"skip-unexportable", 0, false}};
+constexpr CommandOption export_options[] = {{"output", 'o', true}, {"skip-unexportable", 0, false}};
 constexpr std::string_view export_operands[] = {"RECORD"};
 
-constexpr CommandSpec export_spec{
+constexpr CommandLine export_usage{
     "export", export_options, export_operands,
     "Usage: player_settings export RECORD [-o FILE] [--skip-unexportable]\n"
     "\n"
@@ -130,9 +130,9 @@ bool write_output(const char* output, const char* record, const PlayerSettings& 
 
 } // namespace
 
-const CommandSpec& export_command_line()
+const CommandLine& export_command_line()
 {
-    return export_spec;
+    return export_usage;
 }
 
 int export_command(const Arguments& arguments, Streams streams)

@@ -3,5 +3,5 @@
 
 #include "player_settings/arguments.h"
 
-const CommandSpec& export_command_line();
+const CommandLine& export_command_line();
 int export_command(const Arguments& arguments, Streams streams);

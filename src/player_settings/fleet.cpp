@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr OptionSpec fleet_options[] = {{"from", 0, true}, {"output", 'o', true}};
+constexpr CommandOption fleet_options[] = {{"from", 0, true}, {"output", 'o', true}};
 constexpr std::string_view fleet_operands[] = {"ROSTER"};
 
-constexpr CommandSpec fleet_spec{
+constexpr CommandLine fleet_usage{
     "fleet", fleet_options, fleet_operands,
     "Usage: player_settings fleet ROSTER --from RECORD_OR_FILE -o DIR\n"
     "\n"
@@ -208,9 +208,9 @@ int write_fleet(const char* dir, std::span<const FleetRow> rows, Streams streams
 
 } // namespace
 
-const CommandSpec& fleet_command_line()
+const CommandLine& fleet_command_line()
 {
-    return fleet_spec;
+    return fleet_usage;
 }
 
 int fleet_command(const Arguments& arguments, Streams streams)

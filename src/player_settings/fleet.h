@@ -3,5 +3,5 @@
 
 #include "player_settings/arguments.h"
 
-const CommandSpec& fleet_command_line();
+const CommandLine& fleet_command_line();
 int fleet_command(const Arguments& arguments, Streams streams);

@@ -20,7 +20,7 @@ namespace {
 
 struct Command {
     std::string_view name;
-    const CommandSpec& (*command_line)();
+    const CommandLine& (*command_line)();
     int (*run)(const Arguments& arguments, Streams streams);
 };
 

@@ -6,10 +6,10 @@
 
 namespace {
 
-constexpr OptionSpec show_options[] = {{"reveal-secrets", 0, false}};
+constexpr CommandOption show_options[] = {{"reveal-secrets", 0, false}};
 constexpr std::string_view show_operands[] = {"RECORD"};
 
-constexpr CommandSpec show_spec{
+constexpr CommandLine show_usage{
     "show", show_options, show_operands,
     "Usage: player_settings show RECORD [--reveal-secrets]\n"
     "\n"
@@ -30,7 +30,7 @@ constexpr CommandSpec show_spec{
 
 void print_field_line(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule, Secrets secrets)
 {
-    const FieldSpec& field_layout = field_spec(rule.field);
+    const FieldLayout& field_layout = layout_of(rule.field);
     std::fprintf(out, "%-26.*s %-24.*s ", static_cast<int>(field_layout.key.size()), field_layout.key.data(),
                  static_cast<int>(field_layout.name.size()), field_layout.name.data());
     print_field_content(out, settings, rule.field, secrets, true);
@@ -39,9 +39,9 @@ void print_field_line(std::FILE* out, const PlayerSettings& settings, const Entr
 
 } // namespace
 
-const CommandSpec& show_command_line()
+const CommandLine& show_command_line()
 {
-    return show_spec;
+    return show_usage;
 }
 
 int show_command(const Arguments& arguments, Streams streams)

@@ -3,5 +3,5 @@
 
 #include "player_settings/arguments.h"
 
-const CommandSpec& show_command_line();
+const CommandLine& show_command_line();
 int show_command(const Arguments& arguments, Streams streams);

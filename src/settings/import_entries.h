@@ -36,7 +36,7 @@ struct EntryRule {
 
 inline constexpr std::size_t import_entry_count = 59;
 
-#define ENTRY(kind, name) EntryRule{field_spec(Field::name).key, EntryKind::kind, Field::name}
+#define ENTRY(kind, name) EntryRule{layout_of(Field::name).key, EntryKind::kind, Field::name}
 inline constexpr EntryRule skipped_entry{{}, EntryKind::skipped, Field::VGA};
 
 inline constexpr std::array<EntryRule, import_entry_count> import_entries = {
@@ -120,7 +120,7 @@ constexpr bool entries_match_fields()
             return false;
         if (skipped)
             continue;
-        const FieldSpec& field_layout = field_spec(rule.field);
+        const FieldLayout& field_layout = layout_of(rule.field);
         const bool suits = rule.kind == EntryKind::text ? field_layout.type == FieldType::text
                            : rule.kind == EntryKind::choice ? !field_layout.codes.empty()
                                                             : field_layout.type == FieldType::u8 && field_layout.codes.empty();

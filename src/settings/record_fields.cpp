@@ -6,12 +6,12 @@
 
 namespace {
 
-std::span<const std::uint8_t> field_bytes(const PlayerSettings& settings, const FieldSpec& field_layout)
+std::span<const std::uint8_t> field_bytes(const PlayerSettings& settings, const FieldLayout& field_layout)
 {
     return std::span(settings.bytes).subspan(field_layout.offset, field_layout.room);
 }
 
-std::span<std::uint8_t> field_bytes(PlayerSettings& settings, const FieldSpec& field_layout)
+std::span<std::uint8_t> field_bytes(PlayerSettings& settings, const FieldLayout& field_layout)
 {
     return std::span(settings.bytes).subspan(field_layout.offset, field_layout.room);
 }
@@ -20,7 +20,7 @@ std::span<std::uint8_t> field_bytes(PlayerSettings& settings, const FieldSpec& f
 
 std::int32_t read_code(const PlayerSettings& settings, Field field)
 {
-    const FieldSpec& field_layout = field_spec(field);
+    const FieldLayout& field_layout = layout_of(field);
     auto bytes = field_bytes(settings, field_layout);
     switch (field_layout.type) {
     case FieldType::u8:
@@ -37,7 +37,7 @@ std::int32_t read_code(const PlayerSettings& settings, Field field)
 
 void write_code(PlayerSettings& settings, Field field, std::int32_t code)
 {
-    const FieldSpec& field_layout = field_spec(field);
+    const FieldLayout& field_layout = layout_of(field);
     auto bytes = field_bytes(settings, field_layout);
     switch (field_layout.type) {
     case FieldType::u8:
@@ -56,7 +56,7 @@ void write_code(PlayerSettings& settings, Field field, std::int32_t code)
 
 std::string_view read_text(const PlayerSettings& settings, Field field)
 {
-    auto bytes = field_bytes(settings, field_spec(field));
+    auto bytes = field_bytes(settings, layout_of(field));
     const auto* start = reinterpret_cast<const char*>(bytes.data());
     const void* end = std::memchr(start, 0, bytes.size());
     const std::size_t length = end ? static_cast<std::size_t>(static_cast<const char*>(end) - start) : bytes.size();
@@ -65,7 +65,7 @@ std::string_view read_text(const PlayerSettings& settings, Field field)
 
 bool write_text(PlayerSettings& settings, Field field, std::string_view text)
 {
-    auto bytes = field_bytes(settings, field_spec(field));
+    auto bytes = field_bytes(settings, layout_of(field));
     if (text.size() + 1 > bytes.size())
         return false;
     std::memcpy(bytes.data(), text.data(), text.size());
@@ -75,7 +75,7 @@ bool write_text(PlayerSettings& settings, Field field, std::string_view text)
 
 std::string_view word_for_code(Field field, std::int32_t code)
 {
-    for (const CodeWord& entry : field_spec(field).codes)
+    for (const CodeWord& entry : layout_of(field).codes)
         if (entry.code == code)
             return entry.word;
     return {};
@@ -83,7 +83,7 @@ std::string_view word_for_code(Field field, std::int32_t code)
 
 std::int32_t code_for_word(Field field, std::string_view word)
 {
-    for (const CodeWord& entry : field_spec(field).codes)
+    for (const CodeWord& entry : layout_of(field).codes)
         if (entry.word == word)
             return entry.code;
     return -1;

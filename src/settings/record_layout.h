@@ -24,7 +24,7 @@ struct CodeWord {
     std::int32_t code;
 };
 
-struct FieldSpec {
+struct FieldLayout {
     std::string_view name;
     std::string_view key; // the settings text file's key
     std::uint16_t offset;
@@ -106,12 +106,12 @@ inline constexpr CodeWord RS232Control[] = {
     {"Command", 315}, {"Barcode", 316}, {"LedBox", 317}, {"Off", 318}};
 } // namespace codes
 
-#define CHOICE(name, key, offset, type) FieldSpec{#name, key, offset, sizeof_##type, FieldType::type, codes::name}
-#define TEXT(name, key, offset, room) FieldSpec{#name, key, offset, room, FieldType::text, {}}
+#define CHOICE(name, key, offset, type) FieldLayout{#name, key, offset, sizeof_##type, FieldType::type, codes::name}
+#define TEXT(name, key, offset, room) FieldLayout{#name, key, offset, room, FieldType::text, {}}
 inline constexpr std::uint16_t sizeof_u8 = 1, sizeof_u16 = 2, sizeof_i32 = 4;
 
 // Sorted by offset, in the order of `Field`.
-inline constexpr std::array<FieldSpec, field_count> record_fields = {
+inline constexpr std::array<FieldLayout, field_count> record_fields = {
     CHOICE(VGA, "[VGA]", 80, i32),
     CHOICE(YPbPr, "[YPbPr]", 88, i32),
     CHOICE(AspectRatio, "[AspectRatio]", 96, i32),
@@ -161,7 +161,7 @@ inline constexpr std::array<FieldSpec, field_count> record_fields = {
     CHOICE(ScrollingTextBackground, "[ScrollingTextBackground]", 3138, u8),
     CHOICE(ScrollingTextColor, "[ScrollingTextColor]", 3139, u8),
     CHOICE(ScrollingTextLanguage, "[ScrollingTextLanguage]", 3140, u16),
-    FieldSpec{"Log_Del", "[Log_Del]", 3144, 1, FieldType::u8, {}},
+    FieldLayout{"Log_Del", "[Log_Del]", 3144, 1, FieldType::u8, {}},
     CHOICE(Rss, "[Rss]", 3146, u16),
     CHOICE(Group, "[Group]", 3156, i32),
     CHOICE(SYNCControl, "[SYNCControl]", 3162, u8),
@@ -174,7 +174,7 @@ inline constexpr std::array<FieldSpec, field_count> record_fields = {
 #undef CHOICE
 #undef TEXT
 
-constexpr const FieldSpec& field_spec(Field field)
+constexpr const FieldLayout& layout_of(Field field)
 {
     return record_fields[static_cast<std::size_t>(field)];
 }
@@ -184,30 +184,30 @@ namespace layout_checks {
 constexpr bool fields_sorted_and_apart()
 {
     for (std::size_t i = 0; i + 1 < record_fields.size(); ++i) {
-        const FieldSpec& here = record_fields[i];
-        const FieldSpec& next = record_fields[i + 1];
+        const FieldLayout& here = record_fields[i];
+        const FieldLayout& next = record_fields[i + 1];
         if (here.offset + here.room > next.offset)
             return false;
         // A text room reaches exactly to the next known field.
         if (here.type == FieldType::text && here.offset + here.room != next.offset)
             return false;
     }
-    const FieldSpec& last = record_fields.back();
+    const FieldLayout& last = record_fields.back();
     return last.offset + last.room == SETTINGS_RECORD_SIZE;
 }
 
 constexpr bool names_follow_field_order()
 {
     // `Field` indexes the table, so the names must line up with it.
-    return field_spec(Field::TVStandard).name == "TVStandard" &&
-           field_spec(Field::RJ45Enable).name == "RJ45Enable" &&
-           field_spec(Field::Log_Del).name == "Log_Del" &&
-           field_spec(Field::DeviceName).name == "DeviceName";
+    return layout_of(Field::TVStandard).name == "TVStandard" &&
+           layout_of(Field::RJ45Enable).name == "RJ45Enable" &&
+           layout_of(Field::Log_Del).name == "Log_Del" &&
+           layout_of(Field::DeviceName).name == "DeviceName";
 }
 
 constexpr bool codes_fit_their_width()
 {
-    for (const FieldSpec& field : record_fields) {
+    for (const FieldLayout& field : record_fields) {
         const std::int32_t limit = field.type == FieldType::u8 ? 0xFF : field.type == FieldType::u16 ? 0xFFFF : 0x7FFFFFFF;
         for (const CodeWord& code : field.codes)
             if (code.code <= 0 || code.code > limit)

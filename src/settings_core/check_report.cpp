@@ -58,7 +58,7 @@ void print_unknown_word(std::FILE* out, Field field, const EntrySlots& slots)
 
 void print_too_long(std::FILE* out, Field field, const EntrySlots& slots)
 {
-    const std::size_t most = field_spec(field).room - 1u;
+    const std::size_t most = layout_of(field).room - 1u;
     if (slots.value.overlong) {
         std::fprintf(out, "the value is longer than %zu characters, the most one value can carry; this field "
                           "takes at most %zu",

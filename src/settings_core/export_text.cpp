@@ -94,7 +94,7 @@ void write_settings_entry(std::FILE* out, const PlayerSettings& settings, const 
 
 std::size_t longest_text_value(Field field)
 {
-    const std::size_t room = field_spec(field).room - 1u;
+    const std::size_t room = layout_of(field).room - 1u;
     return room < longest_value ? room : longest_value;
 }
 

@@ -33,7 +33,7 @@ void print_code(std::FILE* out, Field field, std::int32_t code, bool with_code)
         std::fputs(" (not set)", out);
     else if (find_code_owner(code, owner, owner_word))
         std::fprintf(out, " (no word of this field; the code of %.*s \"%.*s\")",
-                     static_cast<int>(field_spec(owner).key.size()), field_spec(owner).key.data(),
+                     static_cast<int>(layout_of(owner).key.size()), layout_of(owner).key.data(),
                      static_cast<int>(owner_word.size()), owner_word.data());
     else
         std::fputs(" (no word of this field)", out);
@@ -43,7 +43,7 @@ void print_code(std::FILE* out, Field field, std::int32_t code, bool with_code)
 
 bool is_secret_field(Field field)
 {
-    return is_secret_key(field_spec(field).key);
+    return is_secret_key(layout_of(field).key);
 }
 
 void print_quoted(std::FILE* out, std::string_view text)
@@ -63,7 +63,7 @@ void print_quoted(std::FILE* out, std::string_view text)
 
 void print_field_content(std::FILE* out, const PlayerSettings& settings, Field field, Secrets secrets, bool with_code)
 {
-    const FieldSpec& field_layout = field_spec(field);
+    const FieldLayout& field_layout = layout_of(field);
     if (field_layout.type == FieldType::text) {
         const std::string_view text = read_text(settings, field);
         if (secrets == Secrets::masked && is_secret_field(field) && !text.empty())
@@ -82,7 +82,7 @@ void print_field_content(std::FILE* out, const PlayerSettings& settings, Field f
 void print_words(std::FILE* out, Field field, const char* separator)
 {
     const char* before = "";
-    for (const CodeWord& entry : field_spec(field).codes) {
+    for (const CodeWord& entry : layout_of(field).codes) {
         std::fprintf(out, "%s%.*s", before, static_cast<int>(entry.word.size()), entry.word.data());
         before = separator;
     }
@@ -91,7 +91,7 @@ void print_words(std::FILE* out, Field field, const char* separator)
 void print_no_word_of_field(std::FILE* out, Field field, std::string_view value)
 {
     std::fputs(" is no word of this field", out);
-    for (const CodeWord& entry : field_spec(field).codes)
+    for (const CodeWord& entry : layout_of(field).codes)
         if (same_ignoring_case(entry.word, value)) {
             std::fprintf(out, " (words are case-sensitive: \"%.*s\"?)", static_cast<int>(entry.word.size()),
                          entry.word.data());

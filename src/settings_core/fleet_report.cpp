@@ -12,7 +12,7 @@ namespace {
 
 void print_key(std::FILE* out, Field field)
 {
-    const std::string_view key = field_spec(field).key;
+    const std::string_view key = layout_of(field).key;
     std::fprintf(out, "%.*s", static_cast<int>(key.size()), key.data());
 }
 

@@ -26,13 +26,13 @@ void write_entry_description(std::FILE* out, std::size_t position)
     json_member(out, "kind", std::string_view(entry_kind_name(rule.kind)));
     if (rule.kind == EntryKind::skipped)
         return;
-    json_member(out, "name", field_spec(rule.field).name);
+    json_member(out, "name", layout_of(rule.field).name);
     json_member(out, "secret", is_secret_key(rule.key));
     json_member(out, "most", static_cast<long>(longest_text_value(rule.field)));
     json_name(out, "words");
     std::fputc('[', out);
     const char* before = "";
-    for (const CodeWord& entry : field_spec(rule.field).codes) {
+    for (const CodeWord& entry : layout_of(rule.field).codes) {
         std::fputs(before, out);
         json_string(out, entry.word);
         before = ",";

@@ -281,7 +281,7 @@ TEST_P(LogDel, outside_0_to_255_is_reported_with_what_the_player_stores)
     write_text(settings, Field::DeviceName, "Elsewhere");
     write_whole_file(record, record_file(settings));
     EXPECT_EQ(run_tool(folder, {"apply", folder.path("settings.txt"), record}).status, GetParam().as_written ? 0 : 1);
-    EXPECT_EQ(static_cast<std::uint8_t>(read_whole_file(record).at(field_spec(Field::Log_Del).offset)),
+    EXPECT_EQ(static_cast<std::uint8_t>(read_whole_file(record).at(layout_of(Field::Log_Del).offset)),
               GetParam().stored);
 }
 

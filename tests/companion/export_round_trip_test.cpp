@@ -22,7 +22,7 @@ namespace {
 PlayerSettings texts_at_their_longest()
 {
     PlayerSettings settings = full_record();
-    for (const FieldSpec& field_layout : record_fields)
+    for (const FieldLayout& field_layout : record_fields)
         if (field_layout.type == FieldType::text) {
             const std::size_t length = std::min<std::size_t>(field_layout.room - 1u, 63);
             write_text(settings, static_cast<Field>(&field_layout - record_fields.data()), std::string(length, 'q'));
@@ -35,7 +35,7 @@ PlayerSettings texts_at_their_longest()
 PlayerSettings text_filling_its_room()
 {
     PlayerSettings settings = full_record();
-    const FieldSpec& port = field_spec(Field::FTP_Server_Port);
+    const FieldLayout& port = layout_of(Field::FTP_Server_Port);
     for (std::size_t i = 0; i < port.room; ++i)
         settings.bytes[port.offset + i] = static_cast<std::uint8_t>('1' + i);
     return settings;
@@ -59,7 +59,7 @@ PlayerSettings foreign_bytes_everywhere()
     const PlayerSettings known = full_record();
     PlayerSettings settings;
     settings.bytes.fill(0xA5);
-    for (const FieldSpec& field_layout : record_fields) {
+    for (const FieldLayout& field_layout : record_fields) {
         const auto field = static_cast<Field>(&field_layout - record_fields.data());
         if (field_layout.type == FieldType::text)
             write_text(settings, field, std::string(read_text(known, field)));

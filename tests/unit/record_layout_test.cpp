@@ -9,7 +9,7 @@ namespace {
 
 TEST(RecordLayout, every_code_round_trips_little_endian_at_its_offset_and_touches_nothing_else)
 {
-    for (const FieldSpec& field_layout : record_fields) {
+    for (const FieldLayout& field_layout : record_fields) {
         const auto field = static_cast<Field>(&field_layout - record_fields.data());
         for (const CodeWord& code : field_layout.codes) {
             PlayerSettings settings;

@@ -37,9 +37,9 @@ std::uint8_t outside_pattern(std::size_t offset)
     return static_cast<std::uint8_t>(offset * 37 + 11);
 }
 
-const FieldSpec* find_field(std::string_view name)
+const FieldLayout* find_field(std::string_view name)
 {
-    for (const FieldSpec& field_layout : record_fields)
+    for (const FieldLayout& field_layout : record_fields)
         if (field_layout.name == name)
             return &field_layout;
     return nullptr;
@@ -47,23 +47,23 @@ const FieldSpec* find_field(std::string_view name)
 
 bool inside_known_field(std::size_t offset)
 {
-    for (const FieldSpec& field_layout : record_fields)
+    for (const FieldLayout& field_layout : record_fields)
         if (offset >= field_layout.offset && offset < std::size_t{field_layout.offset} + field_layout.room)
             return true;
     return false;
 }
 
-std::span<std::uint8_t> room(PlayerSettings& settings, const FieldSpec& field_layout)
+std::span<std::uint8_t> room(PlayerSettings& settings, const FieldLayout& field_layout)
 {
     return std::span(settings.bytes).subspan(field_layout.offset, field_layout.room);
 }
 
-std::span<const std::uint8_t> room(const PlayerSettings& settings, const FieldSpec& field_layout)
+std::span<const std::uint8_t> room(const PlayerSettings& settings, const FieldLayout& field_layout)
 {
     return std::span(settings.bytes).subspan(field_layout.offset, field_layout.room);
 }
 
-std::int32_t load_code(const PlayerSettings& settings, const FieldSpec& field_layout)
+std::int32_t load_code(const PlayerSettings& settings, const FieldLayout& field_layout)
 {
     auto bytes = room(settings, field_layout);
     switch (field_layout.type) {
@@ -79,7 +79,7 @@ std::int32_t load_code(const PlayerSettings& settings, const FieldSpec& field_la
     return 0;
 }
 
-void store_code(PlayerSettings& settings, const FieldSpec& field_layout, std::int32_t code)
+void store_code(PlayerSettings& settings, const FieldLayout& field_layout, std::int32_t code)
 {
     auto bytes = room(settings, field_layout);
     switch (field_layout.type) {
@@ -98,7 +98,7 @@ void store_code(PlayerSettings& settings, const FieldSpec& field_layout, std::in
 }
 
 // A stored text up to its terminator, or the whole room without one.
-std::string_view load_text(const PlayerSettings& settings, const FieldSpec& field_layout)
+std::string_view load_text(const PlayerSettings& settings, const FieldLayout& field_layout)
 {
     auto bytes = room(settings, field_layout);
     const auto* start = reinterpret_cast<const char*>(bytes.data());
@@ -108,7 +108,7 @@ std::string_view load_text(const PlayerSettings& settings, const FieldSpec& fiel
     return {start, length};
 }
 
-std::string_view word_of(const FieldSpec& field_layout, std::int32_t code)
+std::string_view word_of(const FieldLayout& field_layout, std::int32_t code)
 {
     for (const CodeWord& entry : field_layout.codes)
         if (entry.code == code)
@@ -117,7 +117,7 @@ std::string_view word_of(const FieldSpec& field_layout, std::int32_t code)
 }
 
 // "170 (RJ45)", "7" or "\"Lobby-Player\"", as a person reads the field.
-std::string describe(const PlayerSettings& settings, const FieldSpec& field_layout)
+std::string describe(const PlayerSettings& settings, const FieldLayout& field_layout)
 {
     if (field_layout.type == FieldType::text)
         return "\"" + std::string(load_text(settings, field_layout)) + "\"";
@@ -146,7 +146,7 @@ bool parse_integer(std::string_view text, std::int32_t& value)
 // A choice takes a word of its list or a plain number (a code the player
 // may hold although no word names it); text takes the rest of the line,
 // with "" standing for an empty text.
-bool set_field(PlayerSettings& settings, const FieldSpec& field_layout, std::string_view value)
+bool set_field(PlayerSettings& settings, const FieldLayout& field_layout, std::string_view value)
 {
     if (field_layout.type == FieldType::text) {
         if (value == "\"\"")
@@ -201,7 +201,7 @@ bool apply_fields_line(PlayerSettings& settings, const std::string& path, int nu
         return apply_fields_file(settings, included.front() == '/' ? included : directory_of(path) + "/" + included,
                                  depth + 1);
     }
-    const FieldSpec* field_layout = find_field(name);
+    const FieldLayout* field_layout = find_field(name);
     if (field_layout && set_field(settings, *field_layout, value))
         return true;
     std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), number,
@@ -266,7 +266,7 @@ int show(const char* path)
     Record record;
     if (!read_record(path, record))
         return 1;
-    for (const FieldSpec& field_layout : record_fields)
+    for (const FieldLayout& field_layout : record_fields)
         std::printf("%-24.*s %s\n", static_cast<int>(field_layout.name.size()), field_layout.name.data(),
                     describe(record.settings, field_layout).c_str());
     return 0;
@@ -279,7 +279,7 @@ int diff(const char* old_path, const char* new_path, bool names_only)
         return 1;
     if (before.size != after.size)
         std::printf(names_only ? "(size)\n" : "file size: %ld -> %ld bytes\n", before.size, after.size);
-    for (const FieldSpec& field_layout : record_fields) {
+    for (const FieldLayout& field_layout : record_fields) {
         if (std::ranges::equal(room(before.settings, field_layout), room(after.settings, field_layout)))
             continue;
         const auto name = static_cast<int>(field_layout.name.size());
@@ -305,7 +305,7 @@ std::string remark_for(const EntryRule& rule)
     if (rule.kind == EntryKind::number)
         return "number";
     std::string words;
-    for (const CodeWord& entry : field_spec(rule.field).codes)
+    for (const CodeWord& entry : layout_of(rule.field).codes)
         words += (words.empty() ? "" : "|") + std::string(entry.word);
     return words;
 }
@@ -322,7 +322,7 @@ int text(const char* path)
             std::printf("[Reserved%d] - -\n", position);
             continue;
         }
-        const FieldSpec& field_layout = field_spec(rule.field);
+        const FieldLayout& field_layout = layout_of(rule.field);
         std::string value;
         if (rule.kind == EntryKind::text)
             value = load_text(record.settings, field_layout);
