@@ -133,7 +133,7 @@ int next_start_command(const Arguments& arguments, Streams streams)
     if (input.text >= 0)
         close(input.text);
     if (!done) {
-        report_file_error(streams.err, "/etc/resolv.conf", "cannot be made in memory for the dry run");
+        report_file_error(streams.err, "next-start", "the record and /etc/resolv.conf cannot be made in memory");
         return exit_usage;
     }
     print_header(streams.out, file, record, status, secrets);

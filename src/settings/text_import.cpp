@@ -171,7 +171,10 @@ void import_settings_text(RunState& state, System& system)
 }
 
 // The record is saved before the text file is deleted, so that a power cut
-// between the two never loses what the technician's file carried.
+// between the two never loses what the technician's file carried. When the
+// save was needed and did not reach storage whole (no record file, a
+// read-only /home, a short write, a failed sync), both files stay on the
+// stick and the next start applies them again.
 void finish_import(RunState& state, System& system, bool changed)
 {
 #ifdef BOOT_SETUP_DELETE_BEFORE_SAVE
@@ -183,8 +186,8 @@ void finish_import(RunState& state, System& system, bool changed)
     if (changed)
         save_settings(state, system);
 #else
-    if (changed)
-        save_settings(state, system);
+    if (changed && !save_settings(state, system))
+        return;
     unlink(system.path(DevicePath::settings_text));
     system.wait_seconds(2);
     unlink(system.path(DevicePath::settings_message));

@@ -53,5 +53,6 @@ bool apply_settings_text(int fd, PlayerSettings& settings, std::FILE* console);
 void import_settings_text(RunState& state, System& system);
 
 // What the import does once the file is read: the record saved when
-// something changed, the file deleted and, 2 seconds later, the message file.
+// something changed, then, unless that save failed, the file deleted and,
+// 2 seconds later, the message file.
 void finish_import(RunState& state, System& system, bool changed);

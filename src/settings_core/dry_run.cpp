@@ -12,6 +12,11 @@
 
 namespace {
 
+struct MemoryFiles {
+    PathInMemory record;
+    PathInMemory resolver;
+};
+
 // Each device file has one use in the phases the dry run runs: the record
 // is only saved there, the two text files only deleted.
 constexpr std::array<FileUse, device_paths.size()> file_uses = {
@@ -25,16 +30,18 @@ constexpr std::array<FileUse, device_paths.size()> file_uses = {
 
 // The seam for a dry run. Every path names nothing (an open or an unlink
 // fails, so nothing is touched) except the status file, when a copy is
-// given, the resolver file, which is a file in memory, and the lease, which
-// either never comes or is there at the first look. The phases ask for a path right before
+// given, the record and the resolver file, which are files in memory (the
+// player's own record takes a save), and the lease, which either never
+// comes or is there at the first look. The phases ask for a path right before
 // they use the file, so the request marks that moment in the steps.
 class DryRunSystem final : public System {
 public:
-    DryRunSystem(StartSteps& steps, const char* status, const char* resolver, bool lease, std::FILE* console)
+    DryRunSystem(StartSteps& steps, const MemoryFiles& files, const char* status, bool lease, std::FILE* console)
         : steps_(steps), console_(console)
     {
+        paths_[static_cast<std::size_t>(DevicePath::settings_record)] = files.record.path;
         paths_[static_cast<std::size_t>(DevicePath::hardware_status)] = status;
-        paths_[static_cast<std::size_t>(DevicePath::resolver_file)] = resolver;
+        paths_[static_cast<std::size_t>(DevicePath::resolver_file)] = files.resolver.path;
         // Always there and only read: a lease that is already waiting.
         paths_[static_cast<std::size_t>(DevicePath::dhcp_lease)] = lease ? "/dev/null" : "";
     }
@@ -127,7 +134,7 @@ StartUpEnd run_once(const NextStart& start, bool text_given, bool changed, DryRu
     return run_start_up_after_import(state, system);
 }
 
-bool run_both_starts(const NextStartInput& input, NextStart& start, PathInMemory& resolver, std::FILE* console)
+bool run_both_starts(const NextStartInput& input, NextStart& start, const MemoryFiles& files, std::FILE* console)
 {
     const bool text_given = input.text >= 0;
     start.settings = input.record;
@@ -137,20 +144,20 @@ bool run_both_starts(const NextStartInput& input, NextStart& start, PathInMemory
     const char* status = input.status != nullptr ? input.status : "";
     start.status_given = input.status != nullptr;
 
-    DryRunSystem without_lease(start.steps, status, resolver.path, false, console);
+    DryRunSystem without_lease(start.steps, files, status, false, console);
     start.end = run_once(start, text_given, changed, without_lease);
     start.addresses = plan_addresses(start.settings);
     start.longest_seconds = waited_seconds(start.steps);
     for (std::size_t i = 0; i < start.steps.count; ++i)
         start.resolver_written |= start.steps.steps[i].kind == StepKind::file &&
                                   start.steps.steps[i].path == DevicePath::resolver_file;
-    const long length = read_path_in_memory(resolver, start.resolver_file);
+    const long length = read_path_in_memory(files.resolver, start.resolver_file);
     if (length < 0)
         return false;
     start.resolver_length = static_cast<std::size_t>(length);
 
     StartSteps with_lease_steps;
-    DryRunSystem with_lease(with_lease_steps, status, resolver.path, true, console);
+    DryRunSystem with_lease(with_lease_steps, files, status, true, console);
     run_once(start, text_given, changed, with_lease);
     start.shortest_seconds = waited_seconds(with_lease_steps);
     return true;
@@ -184,9 +191,11 @@ bool dry_run_next_start(const NextStartInput& input, NextStart& start)
     std::FILE* console = std::fopen("/dev/null", "we");
     if (console == nullptr)
         return false;
-    PathInMemory resolver;
-    const bool done = open_path_in_memory(resolver, {}) && run_both_starts(input, start, resolver, console);
-    close_path_in_memory(resolver);
+    MemoryFiles files;
+    const bool done = open_path_in_memory(files.record, input.record.bytes) &&
+                      open_path_in_memory(files.resolver, {}) && run_both_starts(input, start, files, console);
+    close_path_in_memory(files.record);
+    close_path_in_memory(files.resolver);
     std::fclose(console);
     return done;
 }

@@ -3,8 +3,8 @@
 // then the import's end and the phases after it (status probe, boot
 // picture, resolver file, wireless link, addresses) on a stand-in of the
 // seam that records each command, wait and device file instead of acting.
-// No tool is started, no wait is made, and the resolver file is written
-// in memory.
+// No tool is started, no wait is made, and the record and the resolver
+// file are written in memory.
 #pragma once
 
 #include <array>
@@ -69,7 +69,7 @@ struct NextStartInput {
     const char* status = nullptr; // a copy of the driver's status file; null for none
 };
 
-// False only when the resolver file cannot be made in memory.
+// False only when the record or the resolver file cannot be made in memory.
 bool dry_run_next_start(const NextStartInput& input, NextStart& start);
 
 // The text of a step: the shell line, or the tool.

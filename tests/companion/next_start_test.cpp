@@ -63,7 +63,7 @@ const std::array start_cases = {
     StartCase{"wpa2_dhcp", network_record(wifi, dhcp_on, wpa2_aes), {}, {}, StartUpEnd::network_set_up},
     StartCase{"wep_static", network_record(wifi, dhcp_off, wep), {}, {}, StartUpEnd::network_set_up},
     StartCase{"network_disabled", network_record(disable, dhcp_on, 0), {}, {}, StartUpEnd::network_disabled},
-    StartCase{"no_record_no_field_set", {}, {}, {}, StartUpEnd::network_set_up},
+    StartCase{"blank_record", {}, {}, {}, StartUpEnd::network_set_up},
     StartCase{"file_on_a_record", network_record(rj45, dhcp_off, 0), full_text(), {},
               StartUpEnd::network_set_up},
     StartCase{"file_without_a_record", {}, full_text(), {}, StartUpEnd::network_set_up},
@@ -107,9 +107,10 @@ class NextStartIsThePlayers : public testing::TestWithParam<StartCase> {};
 TEST_P(NextStartIsThePlayers, asking_for_the_same_commands_and_waits_and_writing_the_same_resolver_file)
 {
     const StartCase& row = GetParam();
+    // The player always holds a record, which takes the import's save; a
+    // row without one is a blank record.
     RecordingSystem device;
-    if (row.record)
-        device.put_file(DevicePath::settings_record, record_file(*row.record));
+    device.put_file(DevicePath::settings_record, record_file(row.record.value_or(PlayerSettings{})));
     if (row.text)
         device.put_file(DevicePath::settings_text, *row.text);
     if (row.status)
