@@ -537,24 +537,22 @@
         return true;
     }
 
-    function sameBytes(a, b) {
-        return a.length === b.length && a.every((byte, i) => byte === b[i]);
+    function saveCheck(text, base, record, withoutPasswords) {
+        return withBytes(text, (textPointer) => withBytes(base, (basePointer) => withBytes(record, (recordPointer) =>
+            takeJson(state.core._settings_save_check(textPointer, text.length, basePointer, recordPointer, withoutPasswords ? 1 : 0)))));
     }
 
-    // The saved file is opened again and checked as the player would read
-    // it on the record it goes to, before the page says it is saved.
+    // The saved file is read again as the player would read it on the record
+    // it goes to, and must give every value the form shows, before the page
+    // says it is saved.
     function checkedSettingsFile(withoutPasswords) {
         const text = exportText(state.record, withoutPasswords);
         if (!text)
             return { text: null, problem: 'The settings code could not write this record as a settings file.' };
-        const base = state.base || blankRecord();
-        const report = checkText(text, base);
-        const expected = report.positions.every((position) => ['applied', 'unchanged', 'dropped'].includes(position.verdict) ||
-            (withoutPasswords && position.verdict === 'left_out'));
-        const applied = applyText(text, base);
-        if (!expected || (!withoutPasswords && !sameBytes(applied, state.record)))
-            return { text: null, problem: 'The file written does not check as expected; it was not saved.' };
-        return { text, report };
+        const checked = saveCheck(text, state.base || blankRecord(), state.record, withoutPasswords);
+        if (checked.problem)
+            return { text: null, problem: checked.problem };
+        return { text };
     }
 
     function save(withoutPasswords) {

@@ -129,6 +129,18 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* settings_repair(const std::uint8_t* text, std
     return repaired_text({text, length}, record_from(record), static_cast<std::size_t>(position - 1), *repaired_length);
 }
 
+// Whether the settings file written for `record` gives the player, on
+// `base` (a blank record when null), every value the form holds.
+EMSCRIPTEN_KEEPALIVE char* settings_save_check(const std::uint8_t* text, std::size_t length, const std::uint8_t* base,
+                                               const std::uint8_t* record, int without_passwords)
+{
+    MemoryText memory;
+    if (!open_memory_text(memory))
+        return nullptr;
+    write_save_check(memory.out, {text, length}, record_from(base), record_from(record), without_passwords != 0);
+    return close_memory_text(memory);
+}
+
 // Applies a settings file to the record as the player does; 1 when the
 // record changed.
 EMSCRIPTEN_KEEPALIVE int settings_apply(const std::uint8_t* text, std::size_t length, std::uint8_t* record)

@@ -161,7 +161,63 @@ void write_summary(std::FILE* out, const Replay& replay)
     std::free(summary.text);
 }
 
+// The player reads a text up to its terminator and ignores the bytes after
+// it, which an edit that shortens a value leaves behind; two records hold
+// the same setting when the player reads the same value from both.
+bool same_value(const PlayerSettings& a, const PlayerSettings& b, Field field)
+{
+    if (layout_of(field).type == FieldType::text)
+        return read_text(a, field) == read_text(b, field);
+    return read_code(a, field) == read_code(b, field);
+}
+
+bool taken_whole(const EntryRule& rule, Verdict verdict, bool without_passwords)
+{
+    if (verdict == Verdict::left_out)
+        return without_passwords && rule.kind == EntryKind::text && is_secret_key(rule.key);
+    return !is_problem(verdict);
+}
+
+void write_save_problem(std::FILE* out, std::size_t position, const char* what)
+{
+    std::fputc('{', out);
+    json_member(out, "position", static_cast<long>(position + 1), true);
+    json_name(out, "problem");
+    json_sentence(out, [&](std::FILE* sentence) {
+        std::fputs("Not saved: ", sentence);
+        print_key(sentence, position);
+        std::fprintf(sentence, " (position %zu) %s. Check that value and save again.", position + 1, what);
+    });
+    std::fputc('}', out);
+}
+
 } // namespace
+
+void write_save_check(std::FILE* out, std::span<const std::uint8_t> text, const PlayerSettings& base,
+                      const PlayerSettings& settings, bool without_passwords)
+{
+    Replay replay;
+    replay.before = base;
+    if (!replay_settings_bytes(text, replay)) {
+        write_save_problem(out, 0, "could not be read back");
+        return;
+    }
+    for (std::size_t position = 0; position < import_entry_count; ++position) {
+        const EntryRule& rule = import_entries[position];
+        if (rule.kind == EntryKind::skipped)
+            continue;
+        if (!taken_whole(rule, replay.positions[position].verdict, without_passwords)) {
+            write_save_problem(out, position, "would not be taken by the player from the file written");
+            return;
+        }
+        const bool kept_by_player = without_passwords && is_secret_key(rule.key);
+        if (!kept_by_player && !same_value(replay.after, settings, rule.field)) {
+            write_save_problem(out, position, "would not read on the player as the form shows it");
+            return;
+        }
+    }
+    std::fputs("{\"position\":0,\"problem\":\"\"}", out);
+}
 
 void write_check_report(std::FILE* out, std::span<const std::uint8_t> text, const PlayerSettings* record)
 {

@@ -62,6 +62,61 @@ test('an edit then a save gives the bytes player_settings export writes for the 
         });
 });
 
+// Corrections as a technician makes them, with the keyboard: each leaves a
+// shorter value where a longer one was typed or stored.
+const corrections = [
+    ['a typo taken back with Backspace', '[DeviceName]', async () => {
+        await page().keyboard.type('Foyer-Screenn');
+        await page().keyboard.press('Backspace');
+    }],
+    ['a blank taken out of a network name', '[WiFi_SSID]', async () => {
+        await page().keyboard.type('Old Net');
+        await page().keyboard.press('Home');
+        for (let i = 0; i < 3; ++i)
+            await page().keyboard.press('ArrowRight');
+        await page().keyboard.press('Delete');
+    }],
+    ['a long value replaced with a short one', '[RssAddress]', async () => {
+        await page().keyboard.type('http://203.0.113.9/a-much-longer-feed-address.xml');
+        await page().keyboard.press('ControlOrMeta+a');
+        await page().keyboard.type('http://x/f');
+    }],
+    ['a new WiFi key with its last character taken back', '[WiFi_Encryption]', async () => {
+        await page().keyboard.type('n3w-k3y!!');
+        await page().keyboard.press('Backspace');
+    }],
+    ['the old value typed again after a longer one', '[Gateway]', async () => {
+        await page().keyboard.type('198.51.100.254');
+        await page().keyboard.press('ControlOrMeta+a');
+        await page().keyboard.type('198.51.100.1');
+    }],
+];
+
+const valuesOf = (text) => new Map(text.toString('utf8').trim().split('\n').map((line) => line.split(/\s+/).slice(0, 2)));
+
+test('a value made shorter by an ordinary correction still saves a file the player takes whole with the values the form shows', async (t) => {
+    for (const [name, key, correct] of corrections)
+        await t.test(name, async () => {
+            await openFullRecord();
+            await field(key).click();
+            await page().keyboard.press('ControlOrMeta+a');
+            await correct();
+            const shown = await page().locator('#groups [name^="["]').evaluateAll((controls) =>
+                controls.map((control) => [control.name, control.value]));
+            const saved = await download(page(), () => page().click('#save'));
+            assert.match(await page().locator('#save-status').textContent(), /^Saved QuillonSetting\.txt, and checked/);
+            const file = session.folder.write('corrected.txt', saved.bytes);
+            const checked = runPlayerSettings(['check', file, '--record', session.folder.file('full.settings')]);
+            assert.equal(checked.status, 0, checked.out.toString());
+            const values = valuesOf(saved.bytes);
+            for (const [shownKey, value] of shown)
+                assert.equal(values.get(shownKey), value, `${shownKey} in the saved file`);
+            const record = await download(page(), () => page().click('#save-record'));
+            const expected = recordWithText(session.folder, 'corrected.settings', saved.bytes.toString('utf8'), session.folder.read('full.settings'));
+            assert.ok(record.bytes.equals(session.folder.read('corrected.settings')), `the saved record is ${expected} as the player leaves it`);
+        });
+});
+
 test('a file saved without passwords leaves the five password entries out and changes nothing else', async () => {
     await openFullRecord();
     const saved = await download(page(), () => page().click('#save-shared'));
