@@ -72,6 +72,6 @@ int check_command(const Arguments& arguments, Streams streams)
     else
         std::fprintf(streams.out, "check %s on a blank record (no --record: old values unknown)\n", file);
     print_check_report(streams.out, replay, record != nullptr);
-    print_check_summary(streams.out, replay);
-    return count_verdicts(replay).problems() == 0 ? exit_clean : exit_problems;
+    print_check_summary(streams.out, replay, record != nullptr);
+    return check_is_clean(replay, record != nullptr) ? exit_clean : exit_problems;
 }

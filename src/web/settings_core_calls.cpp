@@ -142,12 +142,12 @@ void write_position(std::FILE* out, const Replay& replay, std::size_t position, 
     std::fputc(']', out);
 }
 
-void write_summary(std::FILE* out, const Replay& replay)
+void write_summary(std::FILE* out, const Replay& replay, bool with_record)
 {
     MemoryText summary;
     if (!open_memory_text(summary))
         return;
-    print_check_summary(summary.out, replay);
+    print_check_summary(summary.out, replay, with_record);
     close_memory_text(summary);
     std::string_view lines(summary.text, summary.length);
     std::fputc('[', out);
@@ -179,7 +179,7 @@ void write_check_report(std::FILE* out, std::span<const std::uint8_t> text, cons
         std::fputc('}', out);
     }
     std::fputs("],\"summary\":", out);
-    write_summary(out, replay);
+    write_summary(out, replay, record != nullptr);
     json_member(out, "problems", static_cast<long>(count_verdicts(replay).problems()));
     std::fputc('}', out);
 }
