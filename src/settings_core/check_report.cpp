@@ -1,6 +1,7 @@
 #include "settings_core/check_report.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 
 #include "settings_core/field_display.h"
@@ -56,6 +57,15 @@ void print_unknown_word(std::FILE* out, Field field, const EntrySlots& slots)
     print_no_word_of_field(out, field, slots.value.overlong ? std::string_view() : slots.value.view());
 }
 
+// A wireless key given as 64 hex digits, the other form of a WPA key, is
+// one character too long for its field; the passphrase is what fits.
+bool looks_like_hex_key(Field field, const EntrySlots& slots)
+{
+    const std::string_view kept = slots.value.view();
+    return field == Field::WiFi_Encryption && slots.value.overlong &&
+           std::all_of(kept.begin(), kept.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
 void print_too_long(std::FILE* out, Field field, const EntrySlots& slots)
 {
     const std::size_t most = layout_of(field).room - 1u;
@@ -63,6 +73,8 @@ void print_too_long(std::FILE* out, Field field, const EntrySlots& slots)
         std::fprintf(out, "the value is longer than %zu characters, the most one value can carry; this field "
                           "takes at most %zu",
                      sizeof slots.value.text - 1, most);
+        if (looks_like_hex_key(field, slots))
+            std::fputs("; a key written as 64 hex digits does not fit: enter the passphrase instead", out);
         return;
     }
     if (slots.value.secret)

@@ -143,6 +143,11 @@ const std::array broken_files = {
                {"   -> note: [WiFi_Encryption] (position 9) = (hidden): [Encryption_Mode] is None, so the player joins "
                 "the network without encryption and never uses this key\n",
                 "verdict: the player would take every entry of this file\n"}},
+    BrokenFile{"wireless_key_as_64_hex_digits",
+               [] { return text_with_value("[WiFi_Encryption]", std::string(64, 'a')); }, 1,
+               {" 9 [WiFi_Encryption]          refused   the value is longer than 63 characters, the most one value "
+                "can carry; this field takes at most 63; a key written as 64 hex digits does not fit: enter the "
+                "passphrase instead\n"}},
     BrokenFile{"empty_file", [] { return std::string(); }, 1,
                {"-> the file ends before position 1: it holds 0 of the 177 tokens"}},
 };
