@@ -524,8 +524,10 @@
     // too) and in the summary, after the errors; a save while one remains
     // waits for one explicit confirmation, which any later edit withdraws.
 
+    // A field with an error shows only the error: its value goes in no file.
     function refreshWarnings() {
-        state.warnings = new Map(readWarnings(state.record).map((warning) => [warning.position, warning]));
+        state.warnings = new Map(readWarnings(state.record).filter((warning) => !currentError(warning.position))
+            .map((warning) => [warning.position, warning]));
         state.warningsConfirmed = false;
         element('warning-confirm')?.remove();
         for (const entry of state.layout.entries)
