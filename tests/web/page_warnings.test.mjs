@@ -82,6 +82,8 @@ test('a save with a warning waits for one confirmation, then saves what the play
     assert.equal(saved.name, 'QuillonSetting.txt');
     assert.match(saved.bytes.toString(), /^\[IPAddress\] +198\.51\.100\.010 /m);
     assert.equal(await page().locator('#save-with-warnings').count(), 0);
+    assert.match(await page().locator('#save-status').textContent(),
+        /^Saved QuillonSetting\.txt, .* Its network could not work with 4 values \(the warnings under their fields\)\.$/);
 });
 
 test('an edit withdraws the confirmation, and a file with notes only saves at once', async () => {
