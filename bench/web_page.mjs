@@ -47,6 +47,32 @@ async function checkTimes(page, bytes) {
     }, [...bytes]);
 }
 
+// The network warnings of the record the file makes, as the form asks for
+// them after each edit; the check above already includes the file's.
+async function warningTimes(page, bytes) {
+    return page.evaluate(async (text) => {
+        const encoded = document.getElementById('settings-core-wasm').textContent.trim();
+        const core = await createSettingsCore({ wasmBinary: Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)) });
+        const file = new Uint8Array(text);
+        const textPointer = core._malloc(file.length);
+        core.HEAPU8.set(file, textPointer);
+        const record = core._malloc(3192);
+        core.HEAPU8.fill(0, record, record + 3192);
+        core._settings_apply(textPointer, file.length, record);
+        const times = [];
+        for (let run = 0; run < 200; ++run) {
+            const start = performance.now();
+            const warnings = core._settings_warnings(record);
+            JSON.parse(core.UTF8ToString(warnings));
+            times.push(performance.now() - start);
+            core._free(warnings);
+        }
+        core._free(record);
+        core._free(textPointer);
+        return times;
+    }, [...bytes]);
+}
+
 async function openAndDraw(page, bytes) {
     const start = Date.now();
     await page.setInputFiles('#open-file', { name: 'QuillonSetting.txt', mimeType: 'text/plain', buffer: bytes });
@@ -67,6 +93,7 @@ const page = await context.newPage();
 await page.goto(pageUrl);
 await page.waitForSelector('body[data-ready=true]');
 const checks = await checkTimes(page, settings);
+const warnings = await warningTimes(page, settings);
 const drawn = await openAndDraw(page, settings);
 await browser.close();
 
@@ -80,6 +107,8 @@ const rows = [
     ['Check of a full 59-entry file in the page (median / mean / 95th percentile / slowest of 200)',
         `${ms(median(checks))} / ${ms(checkMean)} / ${ms(percentile(checks, 0.95))} / ${ms(Math.max(...checks))}`, '< 10 ms',
         median(checks) < 10],
+    ['Network warnings of the record that file makes (median / slowest of 200)',
+        `${ms(median(warnings))} / ${ms(Math.max(...warnings))}`, '(within the 10 ms of a check)', null],
     ['Open that file with the page and draw its report', `${drawn} ms`, '(none)', null],
 ];
 console.log(`Measured ${new Date().toISOString().slice(0, 10)}, ${os.cpus().length} cores, load average ${os.loadavg()[0].toFixed(1)} when done`);

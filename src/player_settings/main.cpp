@@ -63,8 +63,9 @@ constexpr const char* usage =
 #endif
     "\n"
     "Exit status: 0 when all is well, 1 when the player would ignore or refuse\n"
-    "something (or export meets values it cannot carry), 2 for a usage error or\n"
-    "a file that cannot be used.\n";
+    "something, when its network could not work with a value it takes, or when\n"
+    "export meets values it cannot carry, 2 for a usage error or a file that\n"
+    "cannot be used.\n";
 
 int run_command(int argc, char** argv, Streams streams)
 {

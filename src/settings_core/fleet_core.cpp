@@ -9,6 +9,7 @@
 
 #include "settings_core/bytes_in_memory.h"
 #include "settings_core/export_text.h"
+#include "settings_core/network_warnings.h"
 #include "settings_core/replay.h"
 #include "settings_core/token_scan.h"
 #include "settings/import_entries.h"
@@ -265,6 +266,16 @@ void find_unexportable(FleetRow& row)
             add_row_problem(row, RowProblemKind::unexportable, 0, position + 1);
 }
 
+// A value the player would take but its network could not work with stops
+// the row like any other problem: the player would be out of reach.
+void find_network_warnings_of_row(FleetRow& row)
+{
+    const NetworkWarnings warnings = find_network_warnings(row.settings, all_fields_known());
+    for (std::size_t i = 0; i < warnings.count; ++i)
+        if (!is_note(warnings.items[i].finding))
+            add_row_problem(row, RowProblemKind::network, 0, i);
+}
+
 std::size_t column_of(const FleetCheck& check, std::size_t position)
 {
     for (std::size_t i = 0; i < check.column_count; ++i)
@@ -314,6 +325,7 @@ FleetCheck check_fleet(std::span<const std::uint8_t> roster, const PlayerSetting
     find_same_names(filled, column_of(check, device_name_position()));
     for (FleetRow& row : filled) {
         find_unexportable(row);
+        find_network_warnings_of_row(row);
         check.rows_with_problems += row.problem_count > 0 ? 1 : 0;
     }
     return check;

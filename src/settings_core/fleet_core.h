@@ -67,6 +67,7 @@ enum class RowProblemKind : std::uint8_t {
     unusable_name, // ".", ".." or a name with "/" cannot name a folder
     same_name,     // the row on line `detail` has this name too (case ignored)
     unexportable,  // the setting at position `detail` (1-based) has a value no file carries
+    network,       // warning `detail` (0-based) of find_network_warnings() on the row's settings
 };
 
 struct RowProblem {

@@ -5,6 +5,7 @@
 
 #include "settings_core/export_text.h"
 #include "settings_core/field_display.h"
+#include "settings_core/network_warnings.h"
 #include "settings/import_entries.h"
 #include "settings/record_fields.h"
 
@@ -60,6 +61,7 @@ void print_cell_problem(std::FILE* out, Field field, const RowProblem& problem)
         break;
     case RowProblemKind::cell_count:
     case RowProblemKind::unexportable:
+    case RowProblemKind::network:
         break;
     }
 }
@@ -112,6 +114,12 @@ void write_row_problem(std::FILE* out, const FleetCheck& check, const FleetRow& 
         std::fputs(" = ", out);
         print_field_content(out, row.settings, field, Secrets::masked, false);
         std::fputs(": no settings file can carry this value; set it in a column or in the starting settings", out);
+        return;
+    }
+    if (problem.kind == RowProblemKind::network) {
+        const NetworkWarnings warnings = find_network_warnings(row.settings, all_fields_known());
+        if (problem.detail < warnings.count)
+            print_labelled_network_warning(out, row.settings, warnings.items[problem.detail], ValueSource::taken);
         return;
     }
     const Field field = import_entries[check.columns[problem.column].position].field;
