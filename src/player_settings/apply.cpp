@@ -78,8 +78,9 @@ bool apply_as_the_player(int fd, const char* file, const char* record, Replay& r
         return true;
     }
     errno = 0;
-    save_settings(state, system);
-    if (state.last_count != static_cast<int>(SETTINGS_RECORD_SIZE)) {
+    // Whole means written and synced: a record the storage may still lose
+    // is not reported as saved.
+    if (!save_settings(state, system)) {
         report_errno(streams.err, record, errno != 0 ? errno : EIO);
         return false;
     }

@@ -23,15 +23,20 @@ void load_settings(RunState& state, System& system)
 }
 
 // The file is never created or truncated here: the player application owns
-// it, and a longer file keeps its tail.
-void save_settings(RunState& state, System& system)
+// it, and a longer file keeps its tail. The record counts as saved only
+// when the one write took all its bytes and the fsync succeeded: O_SYNC
+// already waits for the storage, and the fsync reports what the write may
+// not have (an error on the storage after the write returned).
+bool save_settings(RunState& state, System& system)
 {
     const int fd = open(system.path(DevicePath::settings_record), O_WRONLY | O_SYNC | O_CLOEXEC);
     if (fd < 0) {
         state.last_count = -1;
-        return;
+        return false;
     }
-    state.last_count = static_cast<int>(write(fd, state.m_settings.bytes.data(), SETTINGS_RECORD_SIZE));
-    fsync(fd);
+    const ssize_t written = write(fd, state.m_settings.bytes.data(), SETTINGS_RECORD_SIZE);
+    state.last_count = static_cast<int>(written);
+    const bool synced = fsync(fd) == 0;
     close(fd);
+    return written == static_cast<ssize_t>(SETTINGS_RECORD_SIZE) && synced;
 }

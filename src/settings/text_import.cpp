@@ -161,7 +161,10 @@ int open_settings_text(const char* path)
 } // namespace
 
 // The record is saved before the text file is deleted, so that a power cut
-// between the two never loses what the technician's file carried.
+// between the two never loses what the technician's file carried. When the
+// save was needed and did not reach storage whole (no record file, a
+// read-only /home, a short write, a failed sync), both files stay on the
+// stick and the next start applies them again.
 void import_settings_text(RunState& state, System& system)
 {
     const int fd = open_settings_text(system.path(DevicePath::settings_text));
@@ -178,8 +181,8 @@ void import_settings_text(RunState& state, System& system)
     if (changed)
         save_settings(state, system);
 #else
-    if (changed)
-        save_settings(state, system);
+    if (changed && !save_settings(state, system))
+        return;
     unlink(system.path(DevicePath::settings_text));
     system.wait_seconds(2);
     unlink(system.path(DevicePath::settings_message));

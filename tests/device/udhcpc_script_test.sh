@@ -52,6 +52,18 @@ ip link add rausb0 type veth peer name gw1
 ip link set gw0 up
 ip link set gw1 up
 
+# Under busybox sh the script also gets busybox's own file and text tools,
+# as on the device, where each is an applet of the one busybox; ifconfig
+# and route stay the machine's.
+tools_first=''
+if [ "${shell[0]}" = busybox ]; then
+    mkdir /run/busybox-tools
+    for applet in cat chmod dirname mktemp mv readlink rm sed tr; do
+        ln -s "$(command -v busybox)" "/run/busybox-tools/$applet"
+    done
+    tools_first=/run/busybox-tools
+fi
+
 failures=0
 fail() {
     echo "FAIL: $*"
@@ -76,7 +88,8 @@ event() {
 event_with_lease() { # event name=value...
     local name=$1
     shift
-    env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@" "${shell[@]}" "$script" "$name" >>/run/output 2>>/run/errors
+    env -i PATH="${tools_first:+$tools_first:}/usr/sbin:/usr/bin:/sbin:/bin" "$@" "${shell[@]}" "$script" "$name" \
+        >>/run/output 2>>/run/errors
     local status=$?
     [ "$status" -eq 0 ] || fail "event $name exited $status"
 }
@@ -231,19 +244,43 @@ router=198.51.100.1'
     expect_equal "default routes" "$(default_routes)" "default via 198.51.100.1 dev eth0 "
 }
 
-case_leasefail_nak_and_unknown_events_only_report() {
+case_leasefail_nak_and_unknown_events_leave_the_interface_and_report() {
     event bound <<<"$full_lease"
     local before after
-    before=$(addresses eth0; default_routes; cat /etc/resolv.conf /tmp/DHCP.txt)
+    before=$(addresses eth0; default_routes; cat /etc/resolv.conf)
     : >/run/output
     event leasefail <<<'interface=eth0'
     event nak <<<'interface=eth0
 message=address taken $(touch /tmp/ran1)'
     event unknown-event <<<'interface=eth0'
-    after=$(addresses eth0; default_routes; cat /etc/resolv.conf /tmp/DHCP.txt)
+    after=$(addresses eth0; default_routes; cat /etc/resolv.conf)
     expect_equal "state after the reports" "$after" "$before"
     grep -qx 'udhcpc: leasefail on eth0 ' /run/output || fail "leasefail not reported: $(cat /run/output)"
     grep -qxF 'udhcpc: nak on eth0 address taken $(touch /tmp/ran1)' /run/output || fail "nak not reported: $(cat /run/output)"
+    expect_no_stray_files
+}
+
+# What each event after a bound lease leaves of /tmp/DHCP.txt: a lease
+# that has ended or was refused is no longer announced.
+# Rows: event | the lease file afterwards.
+lease_file_rows=(
+    'deconfig|gone'
+    'leasefail|gone'
+    'nak|gone'
+    'renew|kept'
+    'unknown-event|kept'
+)
+
+case_a_lease_that_ends_or_is_refused_withdraws_the_lease_file() {
+    local row name expected after
+    for row in "${lease_file_rows[@]}"; do
+        IFS='|' read -r name expected <<<"$row"
+        event bound <<<"$full_lease"
+        event "$name" <<<"$full_lease"
+        after=gone
+        [ -e /tmp/DHCP.txt ] && after=kept
+        expect_equal "lease file after $name" "$after" "$expected"
+    done
     expect_no_stray_files
 }
 
@@ -379,6 +416,97 @@ nameserver 198.51.100.54"
             [ -e "$stray" ] && fail "$description: temporary file left: $stray"
         done
     done
+    expect_no_stray_files
+}
+
+# What else the end of /etc/resolv.conf's links may be: none of it is a
+# resolver file, and each stays as it was while the lease is still set and
+# announced. A device is a copy of /dev/null made here, never the
+# machine's own. Rows: description | link text (or "folder" for a folder
+# in /etc/resolv.conf's own place) | what stands at the end.
+resolver_not_a_file_rows=(
+    'link to a device|/run/end/null|/run/end/null'
+    'link to a folder|/run/end|/run/end'
+    'link to a named pipe|/run/end/fifo|/run/end/fifo'
+    'chain of links ending at a device|/run/end/null.link|/run/end/null'
+    'a folder in its place|folder|/etc/resolv.conf'
+)
+
+what_stands_at() { # path
+    stat -c '%F %t:%T %a' "$1" 2>&1
+    [ -d "$1" ] && ls -A "$1"
+}
+
+case_a_resolver_link_to_anything_but_a_file_is_left_alone() {
+    local row description link end before
+    for row in "${resolver_not_a_file_rows[@]}"; do
+        IFS='|' read -r description link end <<<"$row"
+        rm -rf /etc/resolv.conf /run/end /tmp/DHCP.txt
+        mkdir /run/end
+        mknod /run/end/null c 1 3
+        mkfifo /run/end/fifo
+        ln -s /run/end/null /run/end/null.link
+        if [ "$link" = folder ]; then
+            mkdir /etc/resolv.conf
+        else
+            ln -s "$link" /etc/resolv.conf
+        fi
+        before=$(what_stands_at "$end")
+        : >/run/errors
+        event bound <<<"$full_lease"
+        expect_equal "$description: what the links end at" "$(what_stands_at "$end")" "$before"
+        if [ "$link" != folder ]; then
+            expect_equal "$description: the link" "$(readlink /etc/resolv.conf)" "$link"
+        fi
+        grep -qxF "udhcpc script: $end is not a regular file: /etc/resolv.conf is left as it is" /run/errors ||
+            fail "$description: no report naming $end: [$(cat /run/errors)]"
+        expect_equal "$description: lease file address" "$(grep '^ip=' /tmp/DHCP.txt)" "ip=198.51.100.77"
+        expect_equal "$description: eth0 address" "$(addresses eth0)" "198.51.100.77/24 brd 198.51.100.255"
+        local -a inside=()
+        [ "$link" = folder ] && inside=(/etc/resolv.conf/*)
+        for stray in /run/end/*.?????? "${inside[@]}"; do
+            [ -e "$stray" ] && fail "$description: temporary file left: $stray"
+        done
+    done
+    expect_no_stray_files
+    expect_printable_output
+}
+
+# Someone who may write a folder the script writes in plants a link to a
+# pipe under every name the script has just removed, as if winning the race
+# between the removal and the file's creation (the way a fixed temporary
+# name can be taken over). Nothing may be written through such a link.
+case_a_link_planted_where_a_file_is_created_is_never_written_through() {
+    mkdir /run/planter
+    mkfifo /run/pipe
+    exec 4<>/run/pipe
+    cat >/run/planter/rm <<'PLANTER'
+#!/bin/sh
+/bin/rm "$@" || exit
+for name; do
+    case $name in -*) ;; *) ln -s /run/pipe "$name" ;; esac
+done
+exit 0
+PLANTER
+    chmod 755 /run/planter/rm
+    tools_first=/run/planter${tools_first:+:$tools_first}
+    event bound <<<"$full_lease"
+    local through
+    through=$(dd bs=64k count=1 iflag=nonblock <&4 2>/dev/null | od -An -c | head -3)
+    exec 4<&-
+    expect_equal "written through a planted link" "$through" ""
+    # Read only what is a regular file: a pipe would block the reader.
+    local file
+    for file in /etc/resolv.conf /tmp/DHCP.txt; do
+        if [ -L "$file" ] || [ ! -f "$file" ]; then
+            fail "$file is no regular file: $(ls -l "$file" 2>&1)"
+        fi
+    done
+    [ "$failures" -eq 0 ] || return
+    expect_file /etc/resolv.conf "domain player.test
+nameserver 198.51.100.53
+nameserver 198.51.100.54"
+    expect_equal "lease file address" "$(grep '^ip=' /tmp/DHCP.txt)" "ip=198.51.100.77"
     expect_no_stray_files
 }
 

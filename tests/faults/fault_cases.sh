@@ -143,6 +143,7 @@ write_settings_text() { # FILE [KEY VALUE]...
         printf '%s %s remark%d\r\n' "$key" "${value[$key]-$default}" "$n"
     done < <(default_entries) | sed 's/@NUL@/\x00/g' >"$file"
     echo "message for the technician" >"$message"
+    [ "$file" != "$text" ] || cp "$text" "$state/text.before"
 }
 
 # What stands in the text file's place (kind, device numbers, link target),
@@ -194,6 +195,11 @@ prepare_record_unreadable() {
     # Root reads any file; without these two capabilities mode 000 holds.
     printf '%s\n' setpriv --inh-caps=-dac_override,-dac_read_search --bounding-set=-dac_override,-dac_read_search \
         >"$sandbox/wrap"
+}
+
+prepare_record_missing() {
+    rm "$record"
+    write_settings_text "$text"
 }
 
 prepare_record_is_directory() {
@@ -273,7 +279,6 @@ prepare_text_links_to_root_only_file() {
 
 prepare_text_on_readonly_mnt() {
     write_settings_text "$text"
-    cp "$text" "$state/text.before"
     mount -o remount,ro /mnt
 }
 
@@ -390,8 +395,15 @@ holds_text_consumed() {
     [ ! -e "$text" ] && [ ! -e "$message" ] || complain "the settings text file or the message file is still there"
 }
 
+# The settings text file and the message file are still there, as they
+# were, for the next start to apply.
 holds_text_kept() {
-    cmp -s "$state/text.before" "$text" && [ -f "$message" ] || complain "the read-only text file changed"
+    cmp -s "$state/text.before" "$text" && [ -f "$message" ] ||
+        complain "the settings text file or the message file changed or went"
+}
+
+holds_record_still_missing() {
+    [ ! -e "$record" ] || complain "a stored record was created"
 }
 
 holds_record_still_a_directory() {

@@ -50,7 +50,7 @@ TEST(RecordFile, a_longer_file_is_read_to_the_record_size_and_keeps_its_tail_on_
     load_settings(state, system);
     EXPECT_EQ(state.last_count, 3192);
     write_text(state.m_settings, Field::DeviceName, "Hall");
-    save_settings(state, system);
+    EXPECT_TRUE(save_settings(state, system));
     EXPECT_EQ(state.last_count, 3192);
 
     std::string expected = stored;
@@ -63,7 +63,7 @@ TEST(RecordFile, a_save_without_a_stored_file_creates_nothing_and_reports_minus_
     RecordingSystem system;
     RunState state;
     load_settings(state, system);
-    save_settings(state, system);
+    EXPECT_FALSE(save_settings(state, system));
     EXPECT_EQ(state.last_count, -1);
     EXPECT_FALSE(system.file(DevicePath::settings_record).has_value());
 }

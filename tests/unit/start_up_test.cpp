@@ -23,6 +23,7 @@ struct Scenario {
     int exit_status = 0;
     std::optional<std::string> resolver = std::nullopt; // never written
     std::optional<PlayerSettings> record_after = std::nullopt;
+    bool text_kept = false; // the settings text file outlives the run
 };
 
 std::string repeat(const std::string& text, int times)
@@ -224,11 +225,14 @@ std::vector<Scenario> scenarios()
          .exit_status = 120,
          .resolver = resolver("198.51.100.53"),
          .record_after = switched},
-        {.name = "import_without_a_stored_record_exits_255",
-         .text_file = "[NETWORK] Disable x",
-         .console = repeat("@@@@[NETWORK]:Disable,x\n", 57) +
-                    "PlayPicture_activeVideoOutput:0\n..Check TVStandard...\nm_settings.RJ45Enable:172Network Disable\n",
-         .transcript = "wait: 2\n" + report},
+        {.name = "import_without_a_stored_record_exits_255_and_keeps_the_text_file",
+         .text_file = "[NETWORK] RJ45 x",
+         .console = repeat("@@@@[NETWORK]:RJ45,x\n", 57) +
+                    "PlayPicture_activeVideoOutput:0\n..Check TVStandard...\nm_settings.RJ45Enable:170",
+         .transcript = report + eth0_down + report,
+         .exit_status = 255,
+         .resolver = resolver(""),
+         .text_kept = true},
         {.name = "reboot_rule_fires",
          .record = network_record(170, 164),
          .status_file = "1 0 0 0 0 0 5 6 0 0\n",
@@ -308,7 +312,7 @@ TEST_P(StartUpTest, runs_the_whole_sequence)
     EXPECT_EQ(system.transcript(), row.transcript);
     EXPECT_EQ(status, row.exit_status);
     EXPECT_EQ(system.file(DevicePath::resolver_file), row.resolver);
-    EXPECT_FALSE(system.file(DevicePath::settings_text).has_value());
+    EXPECT_EQ(system.file(DevicePath::settings_text), row.text_kept ? row.text_file : std::nullopt);
     if (row.record) {
         const PlayerSettings& expected = row.record_after ? *row.record_after : *row.record;
         EXPECT_EQ(system.file(DevicePath::settings_record), record_file(expected));

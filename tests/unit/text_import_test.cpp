@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,6 +249,109 @@ constexpr NotAFileCase not_a_file_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(InTheTextFilesPlace, ImportNotAFileTest, testing::ValuesIn(not_a_file_cases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// What may stand in the stored record's place when a save is needed. Each
+// maker lays it out at the record's path and returns the most bytes a file
+// may grow to during the import (RLIM_INFINITY: no limit).
+struct FailedSaveCase {
+    const char* name;
+    rlim_t (*make)(const std::string& path);
+    int last_count; // the save's count, which the run's exit status reports
+};
+
+void PrintTo(const FailedSaveCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+rlim_t make_nothing(const std::string&)
+{
+    return RLIM_INFINITY;
+}
+
+rlim_t make_record_directory(const std::string& path)
+{
+    mkdir(path.c_str(), 0755);
+    return RLIM_INFINITY;
+}
+
+// A short record on storage that takes only 1000 bytes of the file: the
+// write returns 1000.
+rlim_t make_record_that_takes_a_short_write(const std::string& path)
+{
+    write_whole_file(path, std::string(100, '\0'));
+    return 1000;
+}
+
+// Every byte is written, but a device cannot be synced: fsync fails.
+rlim_t make_record_linked_to_a_device(const std::string& path)
+{
+    symlink("/dev/null", path.c_str());
+    return RLIM_INFINITY;
+}
+
+// The file-size limit of this process for one scope. A write past it fails
+// with EFBIG instead of ending the test process with SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &saved_action_);
+        getrlimit(RLIMIT_FSIZE, &saved_limit_);
+        rlimit limited = saved_limit_;
+        limited.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_limit_);
+        sigaction(SIGXFSZ, &saved_action_, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_limit_{};
+    struct sigaction saved_action_ {};
+};
+
+class ImportFailedSaveTest : public ImportTest, public testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(ImportFailedSaveTest, keeps_both_files_for_the_next_start)
+{
+    const std::string text = settings_text(full_entries());
+    const rlim_t file_size_limit = GetParam().make(system.path(DevicePath::settings_record));
+    system.put_file(DevicePath::settings_text, text);
+    system.put_file(DevicePath::settings_message, "message");
+    load_settings(state, system);
+    import_output_start = system.output().size();
+    {
+        FileSizeLimit limit(file_size_limit);
+        import_settings_text(state, system);
+    }
+
+    EXPECT_EQ(state.last_count, GetParam().last_count);
+    EXPECT_EQ(system.file(DevicePath::settings_text).value_or("(deleted)"), text);
+    EXPECT_EQ(system.file(DevicePath::settings_message).value_or("(deleted)"), "message");
+    EXPECT_EQ(system.transcript(), "") << "no wait between deletions that did not happen";
+    const auto lines = trace_lines();
+    EXPECT_EQ(lines.size(), 57u);
+    EXPECT_TRUE(std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("@@@@"); }))
+        << "only the trace is printed";
+    expect_no_secret_shown();
+}
+
+constexpr FailedSaveCase failed_save_cases[] = {
+    {"no_record_file", make_nothing, -1},
+    {"a_directory_in_the_records_place", make_record_directory, -1},
+    {"a_short_write", make_record_that_takes_a_short_write, 1000},
+    {"a_failed_sync", make_record_linked_to_a_device, 3192},
+};
+
+INSTANTIATE_TEST_SUITE_P(RecordCannotBeSaved, ImportFailedSaveTest, testing::ValuesIn(failed_save_cases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 struct ValueCase {
