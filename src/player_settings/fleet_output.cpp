@@ -44,6 +44,8 @@ struct FleetOutput {
     int staging_fd = -1;
     std::vector<Earlier> earlier; // per row, while the output folder existed
     std::vector<Move> moves;      // per row
+    std::vector<std::string_view> replaced; // players whose earlier file is replaced
+    std::vector<std::string> others;        // player folders the roster does not name
 };
 
 // "NAME/FILE", relative to a folder.
@@ -110,7 +112,7 @@ bool is_folder_with_player_file(int dir_fd, const char* name)
 // player's folder on a stick: refused. Folders of players this roster does
 // not name are listed and left alone. False after reporting a folder in
 // the way.
-bool survey_other_folders(const FleetOutput& output)
+bool survey_other_folders(FleetOutput& output)
 {
     const int listing_fd = openat(output.dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* listing = listing_fd < 0 ? nullptr : fdopendir(listing_fd);
@@ -121,7 +123,6 @@ bool survey_other_folders(const FleetOutput& output)
         return false;
     }
     const std::vector<std::uint32_t> order = rows_by_name(output.rows);
-    std::vector<std::string> others;
     bool usable = true;
     while (const dirent* entry = readdir(listing)) {
         const std::string_view name = entry->d_name;
@@ -129,7 +130,7 @@ bool survey_other_folders(const FleetOutput& output)
             continue;
         const long row = row_named(output.rows, order, name);
         if (row < 0)
-            others.emplace_back(name);
+            output.others.emplace_back(name);
         else if (name != output.rows[static_cast<std::size_t>(row)].device_name) {
             std::fprintf(output.streams.err, "player_settings: %s/", output.dir);
             print_quoted(output.streams.err, name);
@@ -140,14 +141,7 @@ bool survey_other_folders(const FleetOutput& output)
         }
     }
     closedir(listing);
-    if (usable && !others.empty()) {
-        std::sort(others.begin(), others.end());
-        const std::vector<std::string_view> names(others.begin(), others.end());
-        std::fprintf(output.streams.out, "%s also holds %zu player folder%s this roster does not name, left as %s: ",
-                     output.dir, names.size(), names.size() == 1 ? "" : "s", names.size() == 1 ? "it is" : "they are");
-        print_names(output.streams.out, names);
-        std::fputc('\n', output.streams.out);
-    }
+    std::sort(output.others.begin(), output.others.end());
     return usable;
 }
 
@@ -156,7 +150,6 @@ bool survey_other_folders(const FleetOutput& output)
 bool survey_players(FleetOutput& output)
 {
     bool usable = true;
-    std::vector<std::string_view> replaced;
     output.earlier.assign(output.rows.size(), Earlier::nothing);
     for (std::size_t i = 0; i < output.rows.size(); ++i) {
         const FleetRow& row = output.rows[i];
@@ -178,16 +171,27 @@ bool survey_players(FleetOutput& output)
             continue;
         }
         output.earlier[i] = Earlier::file;
-        replaced.push_back(row.device_name);
-    }
-    if (usable && !replaced.empty()) {
-        std::fprintf(output.streams.out, "%s already holds the files of %zu of these players, from an earlier run; "
-                                         "each is replaced: ",
-                     output.dir, replaced.size());
-        print_names(output.streams.out, replaced);
-        std::fputc('\n', output.streams.out);
+        output.replaced.push_back(row.device_name);
     }
     return usable;
+}
+
+void print_earlier_run(const FleetOutput& output)
+{
+    std::FILE* out = output.streams.out;
+    if (!output.replaced.empty()) {
+        std::fprintf(out, "%s already holds the files of %zu of these players, from an earlier run; each is replaced: ",
+                     output.dir, output.replaced.size());
+        print_names(out, output.replaced);
+        std::fputc('\n', out);
+    }
+    if (!output.others.empty()) {
+        const std::vector<std::string_view> names(output.others.begin(), output.others.end());
+        std::fprintf(out, "%s also holds %zu player folder%s this roster does not name, left as %s: ", output.dir,
+                     names.size(), names.size() == 1 ? "" : "s", names.size() == 1 ? "it is" : "they are");
+        print_names(out, names);
+        std::fputc('\n', out);
+    }
 }
 
 // ---- The hidden folder every file is written into first.
@@ -420,8 +424,11 @@ bool open_output(FleetOutput& output)
         return false;
     }
     // Both surveys report every folder in the way, then refuse.
-    const bool others_usable = survey_other_folders(output);
-    return survey_players(output) && others_usable;
+    const bool players_usable = survey_players(output);
+    if (!survey_other_folders(output) || !players_usable)
+        return false;
+    print_earlier_run(output);
+    return true;
 }
 
 bool write_fleet(FleetOutput& output, std::span<const std::uint8_t> roster, const PlayerSettings& start)

@@ -75,8 +75,7 @@ void print_cell_problem(std::FILE* out, Field field, const RowProblem& problem)
         break;
     case RowProblemKind::same_name:
         print_cell(out, field, problem);
-        std::fprintf(out, " is also the name on line %u (names that differ only in case share a folder on most "
-                          "storage)",
+        std::fprintf(out, " is also the name on line %u (names that differ only in case are one folder on a stick)",
                      static_cast<unsigned>(problem.detail));
         break;
     case RowProblemKind::cell_count:
