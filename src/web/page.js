@@ -4,41 +4,6 @@
 'use strict';
 
 (function () {
-    // How a technician thinks of the settings; the keys are the file's.
-    const groups = [
-        ['Network', [['[NETWORK]', 'Network connection'], ['[DHCP]', 'Address from DHCP'],
-            ['[IPAddress]', 'IP address'], ['[Mask]', 'Network mask'], ['[Gateway]', 'Gateway'],
-            ['[DNS]', 'Name server']]],
-        ['Wireless', [['[WiFi_SSID]', 'Network name (SSID)'], ['[Encryption_Mode]', 'Encryption'],
-            ['[WiFi_Encryption]', 'WiFi key']]],
-        ['Servers', [['[FTP_Server]', 'FTP server'], ['[FTP_Server_Port]', 'FTP port'],
-            ['[FTP_Server_ID]', 'FTP user'], ['[FTP_Server_PW]', 'FTP password'],
-            ['[HTTP_Server]', 'HTTP server'], ['[HTTP_Server_Port]', 'HTTP port'],
-            ['[HTTP_Server_ID]', 'HTTP user'], ['[HTTP_Server_PW]', 'HTTP password'],
-            ['[NTP]', 'Time from NTP'], ['[NTP_Server]', 'NTP server'],
-            ['[TimeZone_Hr]', 'Time zone, hours'], ['[TimeZone_Min]', 'Time zone, minutes']]],
-        ['Downloads', [['[AutoDownload]', 'Scheduled download'], ['[AutoDownload_Time]', 'Download time'],
-            ['[AutoDownload_FTP_IP]', 'Download server'], ['[AutoDownload_FTP_Port]', 'Download server port'],
-            ['[AutoDownload_FTP_ID]', 'Download user'], ['[AutoDownload_FTP_PW]', 'Download password'],
-            ['[AutoDownload_FTP_Path]', 'Download folder']]],
-        ['Display and output', [['[TVStandard]', 'TV standard'], ['[AspectRatio]', 'Aspect ratio'],
-            ['[Output]', 'Video output'], ['[HDMI]', 'HDMI mode'], ['[VGA]', 'VGA resolution'],
-            ['[YPbPr]', 'Component (YPbPr) mode']]],
-        ['Playback', [['[AutoPlay]', 'Play at start'], ['[PlayButton]', 'Play button'],
-            ['[SlideShow_Time]', 'Slide show time'], ['[MultipleDisplay]', 'Screen layout'],
-            ['[PictureSlide]', 'Picture changes']]],
-        ['Scrolling text', [['[ScrollingTextSpeed]', 'Speed'], ['[ScrollingTextLanguage]', 'Language'],
-            ['[ScrollingTextColor]', 'Colour'], ['[ScrollingTextBackground]', 'Background']]],
-        ['Power and schedule', [['[AutoPower]', 'Scheduled power'], ['[PowerOnTime]', 'Power on at'],
-            ['[PowerOffTime]', 'Power off at']]],
-        ['Synchronisation and group', [['[SYNCControl]', 'Synchronised play'], ['[SYNCType]', 'Role'],
-            ['[Group]', 'Group']]],
-        ['Feeds', [['[Rss]', 'RSS feed'], ['[RssAddress]', 'Feed address']]],
-        ['Other', [['[DeviceName]', 'Device name'], ['[LockRemote]', 'Lock the remote control'],
-            ['[LockPassword]', 'Remote control password'], ['[LogCtrl]', 'Logging'],
-            ['[Log_Del]', 'Keep logs for (days)'], ['[RS232Control]', 'RS-232 port']]],
-    ];
-
     const element = (id) => document.getElementById(id);
     const encoder = new TextEncoder();
     const state = {
@@ -345,8 +310,10 @@
             input.step = '1';
             input.inputMode = 'numeric';
         } else {
+            // No maxlength: it would cut what is typed or pasted without a
+            // word, and a cut key is a wrong key. The count below says when
+            // a value is too long, and the settings code refuses it.
             input.type = entry.secret ? 'password' : 'text';
-            input.maxLength = entry.most;
         }
         container.append(input);
         return input;
@@ -360,7 +327,28 @@
         return `At most ${entry.most} characters, no blanks`;
     }
 
-    function buildField(entry, label) {
+    // GOV.UK's character count: how many characters are left, or how many
+    // too many, as the player counts them (bytes).
+    function showCount(entry, control) {
+        const count = element(`count-${entry.position}`);
+        if (!count)
+            return;
+        const left = entry.most - encoder.encode(control.value).length;
+        const characters = (n) => `${n} character${n === 1 ? '' : 's'}`;
+        count.textContent = left >= 0 ? `You have ${characters(left)} remaining` : `You have ${characters(-left)} too many`;
+        count.classList.toggle('over', left < 0);
+    }
+
+    function addCount(entry, wrapper) {
+        const count = document.createElement('p');
+        count.className = 'hint count';
+        count.id = `count-${entry.position}`;
+        count.setAttribute('aria-live', 'polite');
+        wrapper.append(count);
+    }
+
+    function buildField(entry) {
+        const label = entry.label;
         const wrapper = document.createElement('div');
         wrapper.className = 'field';
         wrapper.id = `group-${entry.position}`;
@@ -390,26 +378,24 @@
         control.setAttribute('aria-describedby', hint.id);
         if (entry.secret)
             addPasswordToggle(control, row);
+        if (entry.kind === 'text')
+            addCount(entry, wrapper);
         control.addEventListener(entry.kind === 'choice' ? 'change' : 'input', () => editField(control));
         return wrapper;
     }
 
     function buildForm() {
-        const byKey = new Map(state.layout.entries.filter((entry) => entry.kind !== 'skipped').map((entry) => [entry.key, entry]));
+        const entries = new Map(state.layout.entries.map((entry) => [entry.position, entry]));
         const container = element('groups');
-        for (const [title, fields] of groups) {
+        for (const group of state.layout.groups) {
             const fieldset = document.createElement('fieldset');
             const legend = document.createElement('legend');
-            legend.textContent = title;
+            legend.textContent = group.title;
             fieldset.append(legend);
-            for (const [key, label] of fields) {
-                fieldset.append(buildField(byKey.get(key), label));
-                byKey.delete(key);
-            }
+            for (const position of group.positions)
+                fieldset.append(buildField(entries.get(position)));
             container.append(fieldset);
         }
-        if (byKey.size !== 0)
-            throw new Error(`settings without a group: ${[...byKey.keys()].join(' ')}`);
     }
 
     function showForm() {
@@ -417,6 +403,7 @@
         for (const value of readValues(state.record)) {
             const control = element(fieldId(value.position));
             control.value = value.value;
+            showCount(state.layout.entries[value.position - 1], control);
         }
         refreshProblems();
         hideSummary();
@@ -456,6 +443,7 @@
 
     function editField(control) {
         const position = Number(control.dataset.position);
+        showCount(state.layout.entries[position - 1], control);
         const result = setValue(state.record, position, control.value);
         if (result.outcome === 'refused')
             state.refused.set(position, result.problem);
@@ -537,24 +525,22 @@
         return true;
     }
 
-    function sameBytes(a, b) {
-        return a.length === b.length && a.every((byte, i) => byte === b[i]);
+    function saveCheck(text, base, record, withoutPasswords) {
+        return withBytes(text, (textPointer) => withBytes(base, (basePointer) => withBytes(record, (recordPointer) =>
+            takeJson(state.core._settings_save_check(textPointer, text.length, basePointer, recordPointer, withoutPasswords ? 1 : 0)))));
     }
 
-    // The saved file is opened again and checked as the player would read
-    // it on the record it goes to, before the page says it is saved.
+    // The saved file is read again as the player would read it on the record
+    // it goes to, and must give every value the form shows, before the page
+    // says it is saved.
     function checkedSettingsFile(withoutPasswords) {
         const text = exportText(state.record, withoutPasswords);
         if (!text)
             return { text: null, problem: 'The settings code could not write this record as a settings file.' };
-        const base = state.base || blankRecord();
-        const report = checkText(text, base);
-        const expected = report.positions.every((position) => ['applied', 'unchanged', 'dropped'].includes(position.verdict) ||
-            (withoutPasswords && position.verdict === 'left_out'));
-        const applied = applyText(text, base);
-        if (!expected || (!withoutPasswords && !sameBytes(applied, state.record)))
-            return { text: null, problem: 'The file written does not check as expected; it was not saved.' };
-        return { text, report };
+        const checked = saveCheck(text, state.base || blankRecord(), state.record, withoutPasswords);
+        if (checked.problem)
+            return { text: null, problem: checked.problem };
+        return { text };
     }
 
     function save(withoutPasswords) {

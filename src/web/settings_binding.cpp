@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "settings_core/export_text.h"
+#include "settings_core/field_labels.h"
 #include "settings/import_entries.h"
 #include "settings/record_fields.h"
 #include "settings/text_import.h"
@@ -27,6 +28,7 @@ void write_entry_description(std::FILE* out, std::size_t position)
     if (rule.kind == EntryKind::skipped)
         return;
     json_member(out, "name", layout_of(rule.field).name);
+    json_member(out, "label", label_of(rule.field));
     json_member(out, "secret", is_secret_key(rule.key));
     json_member(out, "most", static_cast<long>(longest_text_value(rule.field)));
     json_name(out, "words");
@@ -36,6 +38,35 @@ void write_entry_description(std::FILE* out, std::size_t position)
         std::fputs(before, out);
         json_string(out, entry.word);
         before = ",";
+    }
+    std::fputc(']', out);
+}
+
+std::size_t position_of_field(Field field)
+{
+    for (std::size_t position = 0; position < import_entry_count; ++position)
+        if (import_entries[position].kind != EntryKind::skipped && import_entries[position].field == field)
+            return position;
+    return 0;
+}
+
+// "groups":[{"title":...,"positions":[...]}], in the order the form shows
+// the settings.
+void write_form_groups(std::FILE* out)
+{
+    json_name(out, "groups");
+    std::fputc('[', out);
+    for (std::size_t group = 0; group < label_groups.size(); ++group) {
+        std::fputs(group == 0 ? "{" : ",{", out);
+        json_member(out, "title", label_groups[group], true);
+        json_name(out, "positions");
+        const char* before = "[";
+        for (const FieldLabel& entry : field_labels)
+            if (entry.group == group) {
+                std::fprintf(out, "%s%zu", before, position_of_field(entry.field) + 1);
+                before = ",";
+            }
+        std::fputs("]}", out);
     }
     std::fputc(']', out);
 }
@@ -68,7 +99,9 @@ EMSCRIPTEN_KEEPALIVE char* settings_entries()
         write_entry_description(memory.out, position);
         std::fputc('}', memory.out);
     }
-    std::fputs("]}", memory.out);
+    std::fputc(']', memory.out);
+    write_form_groups(memory.out);
+    std::fputc('}', memory.out);
     return close_memory_text(memory);
 }
 
@@ -127,6 +160,18 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* settings_repair(const std::uint8_t* text, std
     if (position < 1 || position > static_cast<int>(import_entry_count))
         return nullptr;
     return repaired_text({text, length}, record_from(record), static_cast<std::size_t>(position - 1), *repaired_length);
+}
+
+// Whether the settings file written for `record` gives the player, on
+// `base` (a blank record when null), every value the form holds.
+EMSCRIPTEN_KEEPALIVE char* settings_save_check(const std::uint8_t* text, std::size_t length, const std::uint8_t* base,
+                                               const std::uint8_t* record, int without_passwords)
+{
+    MemoryText memory;
+    if (!open_memory_text(memory))
+        return nullptr;
+    write_save_check(memory.out, {text, length}, record_from(base), record_from(record), without_passwords != 0);
+    return close_memory_text(memory);
 }
 
 // Applies a settings file to the record as the player does; 1 when the

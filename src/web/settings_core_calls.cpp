@@ -1,10 +1,13 @@
 #include "web/settings_core_calls.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "settings_core/bytes_in_memory.h"
 #include "settings_core/check_report.h"
 #include "settings_core/export_text.h"
+#include "settings_core/field_labels.h"
 #include "settings_core/misalignment.h"
 #include "settings_core/repair.h"
 #include "settings_core/replay.h"
@@ -34,33 +37,77 @@ Problem problem_of(Unexportable unexportable)
     return Problem::none;
 }
 
-void write_problem(std::FILE* out, Problem problem, const EntryRule& rule)
+// "Gateway [Gateway]": the label on the screen, then the file's key.
+void print_field_name(std::FILE* out, const EntryRule& rule)
 {
-    const int key_length = static_cast<int>(rule.key.size());
-    const char* key = rule.key.data();
+    const std::string_view label = label_of(rule.field);
+    std::fprintf(out, "%.*s %.*s", static_cast<int>(label.size()), label.data(), static_cast<int>(rule.key.size()),
+                 rule.key.data());
+}
+
+// A WPA key written as 64 hex digits, which the key field cannot hold.
+bool is_hex_key(const EntryRule& rule, std::string_view value)
+{
+    constexpr std::size_t hex_key_digits = 64;
+    return rule.field == Field::WiFi_Encryption && value.size() == hex_key_digits &&
+           std::all_of(value.begin(), value.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+void print_blank_problem(std::FILE* out, const EntryRule& rule)
+{
+    print_field_name(out, rule);
+    if (rule.field == Field::WiFi_SSID) {
+        std::fputs(" has a blank: a settings file cannot carry a network name with a blank, so a player set up "
+                   "with this file cannot join that network",
+                   out);
+        return;
+    }
+    std::fputs(" has a blank, tab or line break: a settings file cannot carry one in a value; remove it", out);
+}
+
+void print_long_problem(std::FILE* out, Problem problem, const EntryRule& rule, std::string_view value)
+{
+    print_field_name(out, rule);
+    std::fprintf(out, " has %zu characters; ", value.size());
+    if (problem == Problem::long_for_file)
+        std::fprintf(out, "a settings file carries at most %zu", longest_text_value(rule.field));
+    else
+        std::fprintf(out, "this field holds at most %zu", longest_text_value(rule.field));
+    if (is_hex_key(rule, value))
+        std::fputs(": a 64-digit hex key cannot be stored on this player, use the passphrase instead", out);
+}
+
+void print_problem(std::FILE* out, Problem problem, const EntryRule& rule, std::string_view value)
+{
     switch (problem) {
     case Problem::none:
-        std::fputs("\"\"", out);
         return;
     case Problem::empty:
-        std::fprintf(out, "\"Enter a value for %.*s: a settings file cannot carry an empty one\"", key_length, key);
+        std::fputs("Enter a value for ", out);
+        print_field_name(out, rule);
+        std::fputs(": a settings file cannot carry an empty one", out);
         return;
     case Problem::blank:
-        std::fprintf(out, "\"Remove the blanks from %.*s: a settings file cannot carry a blank, tab or line break "
-                          "in a value\"",
-                     key_length, key);
+        print_blank_problem(out, rule);
         return;
     case Problem::long_for_file:
     case Problem::long_for_field:
-        std::fprintf(out, "\"%.*s must be %zu characters or fewer\"", key_length, key, longest_text_value(rule.field));
+        print_long_problem(out, problem, rule, value);
         return;
     case Problem::no_word:
-        std::fprintf(out, "\"Choose one of the words for %.*s\"", key_length, key);
+        std::fputs("Choose one of the words for ", out);
+        print_field_name(out, rule);
         return;
     case Problem::not_a_number:
-        std::fprintf(out, "\"%.*s must be a whole number from 0 to 255\"", key_length, key);
+        print_field_name(out, rule);
+        std::fputs(" must be a whole number from 0 to 255", out);
         return;
     }
+}
+
+void write_problem(std::FILE* out, Problem problem, const EntryRule& rule, std::string_view value = {})
+{
+    json_sentence(out, [&](std::FILE* sentence) { print_problem(sentence, problem, rule, value); });
 }
 
 void write_value(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule)
@@ -161,7 +208,63 @@ void write_summary(std::FILE* out, const Replay& replay)
     std::free(summary.text);
 }
 
+// The player reads a text up to its terminator and ignores the bytes after
+// it, which an edit that shortens a value leaves behind; two records hold
+// the same setting when the player reads the same value from both.
+bool same_value(const PlayerSettings& a, const PlayerSettings& b, Field field)
+{
+    if (layout_of(field).type == FieldType::text)
+        return read_text(a, field) == read_text(b, field);
+    return read_code(a, field) == read_code(b, field);
+}
+
+bool taken_whole(const EntryRule& rule, Verdict verdict, bool without_passwords)
+{
+    if (verdict == Verdict::left_out)
+        return without_passwords && rule.kind == EntryKind::text && is_secret_key(rule.key);
+    return !is_problem(verdict);
+}
+
+void write_save_problem(std::FILE* out, std::size_t position, const char* what)
+{
+    std::fputc('{', out);
+    json_member(out, "position", static_cast<long>(position + 1), true);
+    json_name(out, "problem");
+    json_sentence(out, [&](std::FILE* sentence) {
+        std::fputs("Not saved: ", sentence);
+        print_key(sentence, position);
+        std::fprintf(sentence, " (position %zu) %s. Check that value and save again.", position + 1, what);
+    });
+    std::fputc('}', out);
+}
+
 } // namespace
+
+void write_save_check(std::FILE* out, std::span<const std::uint8_t> text, const PlayerSettings& base,
+                      const PlayerSettings& settings, bool without_passwords)
+{
+    Replay replay;
+    replay.before = base;
+    if (!replay_settings_bytes(text, replay)) {
+        write_save_problem(out, 0, "could not be read back");
+        return;
+    }
+    for (std::size_t position = 0; position < import_entry_count; ++position) {
+        const EntryRule& rule = import_entries[position];
+        if (rule.kind == EntryKind::skipped)
+            continue;
+        if (!taken_whole(rule, replay.positions[position].verdict, without_passwords)) {
+            write_save_problem(out, position, "would not be taken by the player from the file written");
+            return;
+        }
+        const bool kept_by_player = without_passwords && is_secret_key(rule.key);
+        if (!kept_by_player && !same_value(replay.after, settings, rule.field)) {
+            write_save_problem(out, position, "would not read on the player as the form shows it");
+            return;
+        }
+    }
+    std::fputs("{\"position\":0,\"problem\":\"\"}", out);
+}
 
 void write_check_report(std::FILE* out, std::span<const std::uint8_t> text, const PlayerSettings* record)
 {
@@ -198,7 +301,8 @@ void write_values(std::FILE* out, const PlayerSettings& settings)
         json_name(out, "value");
         write_value(out, settings, rule);
         json_name(out, "problem");
-        write_problem(out, problem_of(unexportable_value(settings, rule)), rule);
+        write_problem(out, problem_of(unexportable_value(settings, rule)), rule,
+                      rule.kind == EntryKind::text ? read_text(settings, rule.field) : std::string_view());
         std::fputc('}', out);
     }
     std::fputc(']', out);
@@ -224,7 +328,7 @@ void write_set_result(std::FILE* out, PlayerSettings& settings, std::size_t posi
     json_name(out, "problem");
     write_problem(out, !refused ? Problem::none : outcome == EntryOutcome::too_long ? Problem::long_for_field
                                                                                       : Problem::no_word,
-                  rule);
+                  rule, value);
     std::fputc('}', out);
 }
 

@@ -27,6 +27,13 @@ std::uint8_t* export_text(const PlayerSettings& settings, bool without_passwords
 
 bool apply_text(PlayerSettings& settings, std::span<const std::uint8_t> text);
 
+// {"problem":"","position":0} when the settings file, read by the player on
+// `base`, takes every entry (the five passwords left out when asked) and
+// leaves each field reading as it reads in `settings`; else the first
+// position that differs and what keeps the file from being saved.
+void write_save_check(std::FILE* out, std::span<const std::uint8_t> text, const PlayerSettings& base,
+                      const PlayerSettings& settings, bool without_passwords);
+
 // The file with the clear repair at `position` (0-based) made, checked on
 // `record`; null when there is none there.
 std::uint8_t* repaired_text(std::span<const std::uint8_t> text, const PlayerSettings& record, std::size_t position,

@@ -44,7 +44,7 @@ test('opening a file, fixing its error and saving take the keyboard alone', asyn
     await page().keyboard.press('Enter');
     assert.equal((await focused()).id, 'error-summary');
     await page().keyboard.press('Tab');
-    assert.equal(await page().evaluate(() => document.activeElement.textContent), 'Choose one of the words for [DHCP]');
+    assert.equal(await page().evaluate(() => document.activeElement.textContent), 'Choose one of the words for Address from DHCP [DHCP]');
     await page().keyboard.press('Enter');
     assert.equal((await focused()).name, '[DHCP]');
     await page().keyboard.press('ArrowDown');

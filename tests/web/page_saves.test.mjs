@@ -62,6 +62,61 @@ test('an edit then a save gives the bytes player_settings export writes for the 
         });
 });
 
+// Corrections as a technician makes them, with the keyboard: each leaves a
+// shorter value where a longer one was typed or stored.
+const corrections = [
+    ['a typo taken back with Backspace', '[DeviceName]', async () => {
+        await page().keyboard.type('Foyer-Screenn');
+        await page().keyboard.press('Backspace');
+    }],
+    ['a blank taken out of a network name', '[WiFi_SSID]', async () => {
+        await page().keyboard.type('Old Net');
+        await page().keyboard.press('Home');
+        for (let i = 0; i < 3; ++i)
+            await page().keyboard.press('ArrowRight');
+        await page().keyboard.press('Delete');
+    }],
+    ['a long value replaced with a short one', '[RssAddress]', async () => {
+        await page().keyboard.type('http://203.0.113.9/a-much-longer-feed-address.xml');
+        await page().keyboard.press('ControlOrMeta+a');
+        await page().keyboard.type('http://x/f');
+    }],
+    ['a new WiFi key with its last character taken back', '[WiFi_Encryption]', async () => {
+        await page().keyboard.type('n3w-k3y!!');
+        await page().keyboard.press('Backspace');
+    }],
+    ['the old value typed again after a longer one', '[Gateway]', async () => {
+        await page().keyboard.type('198.51.100.254');
+        await page().keyboard.press('ControlOrMeta+a');
+        await page().keyboard.type('198.51.100.1');
+    }],
+];
+
+const valuesOf = (text) => new Map(text.toString('utf8').trim().split('\n').map((line) => line.split(/\s+/).slice(0, 2)));
+
+test('a value made shorter by an ordinary correction still saves a file the player takes whole with the values the form shows', async (t) => {
+    for (const [name, key, correct] of corrections)
+        await t.test(name, async () => {
+            await openFullRecord();
+            await field(key).click();
+            await page().keyboard.press('ControlOrMeta+a');
+            await correct();
+            const shown = await page().locator('#groups [name^="["]').evaluateAll((controls) =>
+                controls.map((control) => [control.name, control.value]));
+            const saved = await download(page(), () => page().click('#save'));
+            assert.match(await page().locator('#save-status').textContent(), /^Saved QuillonSetting\.txt, and checked/);
+            const file = session.folder.write('corrected.txt', saved.bytes);
+            const checked = runPlayerSettings(['check', file, '--record', session.folder.file('full.settings')]);
+            assert.equal(checked.status, 0, checked.out.toString());
+            const values = valuesOf(saved.bytes);
+            for (const [shownKey, value] of shown)
+                assert.equal(values.get(shownKey), value, `${shownKey} in the saved file`);
+            const record = await download(page(), () => page().click('#save-record'));
+            const expected = recordWithText(session.folder, 'corrected.settings', saved.bytes.toString('utf8'), session.folder.read('full.settings'));
+            assert.ok(record.bytes.equals(session.folder.read('corrected.settings')), `the saved record is ${expected} as the player leaves it`);
+        });
+});
+
 test('a file saved without passwords leaves the five password entries out and changes nothing else', async () => {
     await openFullRecord();
     const saved = await download(page(), () => page().click('#save-shared'));
@@ -76,12 +131,14 @@ test('a file saved without passwords leaves the five password entries out and ch
 });
 
 const invalidValues = [
-    ['a text with a blank', '[DeviceName]', 'Lobby West', 'Remove the blanks from [DeviceName]: a settings file cannot carry a blank, tab or line break in a value'],
-    ['an empty text', '[IPAddress]', '', 'Enter a value for [IPAddress]: a settings file cannot carry an empty one'],
-    ['an empty password', '[LockPassword]', '', 'Enter a value for [LockPassword]: a settings file cannot carry an empty one'],
-    ['a number above 255', '[Log_Del]', '300', '[Log_Del] must be a whole number from 0 to 255'],
-    ['a number with a sign', '[Log_Del]', '-1', '[Log_Del] must be a whole number from 0 to 255'],
-    ['no word chosen', '[Output]', '', 'Choose one of the words for [Output]'],
+    ['a text with a blank', '[DeviceName]', 'Lobby West', 'Device name [DeviceName] has a blank, tab or line break: a settings file cannot carry one in a value; remove it'],
+    ['an empty text', '[IPAddress]', '', 'Enter a value for IP address [IPAddress]: a settings file cannot carry an empty one'],
+    ['an empty password', '[LockPassword]', '', 'Enter a value for Remote control password [LockPassword]: a settings file cannot carry an empty one'],
+    ['a number above 255', '[Log_Del]', '300', 'Keep logs for (days) [Log_Del] must be a whole number from 0 to 255'],
+    ['a number with a sign', '[Log_Del]', '-1', 'Keep logs for (days) [Log_Del] must be a whole number from 0 to 255'],
+    ['no word chosen', '[Output]', '', 'Choose one of the words for Video output [Output]'],
+    ['a name longer than its field', '[DeviceName]', 'Lobby-West-Screen-2', 'Device name [DeviceName] has 19 characters; this field holds at most 17'],
+    ['a network name with a blank', '[WiFi_SSID]', 'Guest Net', 'Network name (SSID) [WiFi_SSID] has a blank: a settings file cannot carry a network name with a blank, so a player set up with this file cannot join that network'],
 ];
 
 test('a value no settings file can carry gets its message beside the field and in the summary, and no file', async (t) => {
@@ -104,12 +161,37 @@ test('a value no settings file can carry gets its message beside the field and i
         });
 });
 
-test('text fields take no more characters than a settings file carries for them', async () => {
+const hexKey = '0123456789abcdef'.repeat(4);
+
+test('a value too long for its field is kept as typed or pasted, counted and refused, never cut', async (t) => {
+    const cases = [
+        ['a typed name', '[DeviceName]', 'Lobby-West-Screen-20', (input) => page().keyboard.type(input),
+            'You have 3 characters too many', 'Device name [DeviceName] has 20 characters; this field holds at most 17'],
+        ['a pasted 64-digit hex key', '[WiFi_Encryption]', hexKey, (input) => page().keyboard.insertText(input),
+            'You have 1 character too many', 'WiFi key [WiFi_Encryption] has 64 characters; this field holds at most 63: a 64-digit hex key cannot be stored on this player, use the passphrase instead'],
+    ];
+    for (const [name, key, input, enter, count, message] of cases)
+        await t.test(name, async () => {
+            await openFullRecord();
+            await field(key).click();
+            await page().keyboard.press('ControlOrMeta+a');
+            await enter(input);
+            assert.equal(await field(key).inputValue(), input);
+            const position = await field(key).getAttribute('data-position');
+            assert.equal(await page().locator(`#count-${position}`).textContent(), count);
+            let downloads = 0;
+            page().on('download', () => ++downloads);
+            await page().click('#save');
+            assert.deepEqual(await page().locator('#error-list a').allTextContents(), [message]);
+            assert.equal(await page().locator(`#error-${position}`).textContent(), `Error: ${message}`);
+            assert.equal(downloads, 0);
+        });
+});
+
+test('a text field counts the characters left', async () => {
     await openFullRecord();
-    await edit('[DeviceName]', 'a-name-far-too-long-for-the-field');
-    assert.equal((await field('[DeviceName]').inputValue()).length, 17);
-    await edit('[WiFi_SSID]', 's'.repeat(80));
-    assert.equal((await field('[WiFi_SSID]').inputValue()).length, 63);
+    const position = await field('[DeviceName]').getAttribute('data-position');
+    assert.equal(await page().locator(`#count-${position}`).textContent(), 'You have 7 characters remaining');
 });
 
 test('an empty record lists every setting that needs a value, and fixing one removes it from the summary', async () => {
