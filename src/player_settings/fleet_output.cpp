@@ -46,6 +46,7 @@ struct FleetOutput {
     std::vector<Move> moves;      // per row
     std::vector<std::string_view> replaced; // players whose earlier file is replaced
     std::vector<std::string> others;        // player folders the roster does not name
+    bool undo_failed = false; // the hidden folder then keeps what it holds
 };
 
 // "NAME/FILE", relative to a folder.
@@ -240,7 +241,7 @@ bool make_staging(FleetOutput& output)
 // Whatever of this run is still in the hidden folder, and the folder.
 void remove_staging(FleetOutput& output)
 {
-    if (output.staging_fd < 0)
+    if (output.staging_fd < 0 || output.undo_failed)
         return;
     for (const FleetRow& row : output.rows) {
         unlinkat(output.staging_fd, inside(row.device_name, player_file_name).text, 0);
@@ -322,7 +323,8 @@ bool move_player(FleetOutput& output, std::size_t index)
     if (renameat(output.staging_fd, file.text, output.dir_fd, file.text) == 0)
         return true;
     const int error_number = errno;
-    renameat(output.staging_fd, earlier.text, output.dir_fd, file.text);
+    if (renameat(output.staging_fd, earlier.text, output.dir_fd, file.text) != 0)
+        output.undo_failed = true;
     errno = error_number;
     return false;
 }
@@ -373,10 +375,12 @@ bool move_into_existing(FleetOutput& output)
         if (move_player(output, i))
             continue;
         report_player_error(output, output.rows[i], std::strerror(errno));
-        for (std::size_t done = i + 1; done-- > 0;)
-            if (!undo_move(output, done))
-                report_player_error(output, output.rows[done],
-                                    "this run's file could not be taken back; the earlier one is in the hidden folder");
+        output.moves[i] = Move::none; // a failed move changed nothing
+        for (std::size_t done = i; done-- > 0;)
+            if (!undo_move(output, done)) {
+                output.undo_failed = true;
+                report_player_error(output, output.rows[done], "this run's file could not be taken back");
+            }
         return false;
     }
     sync_placed(output, output.dir_fd);
@@ -443,8 +447,12 @@ bool write_fleet(FleetOutput& output, std::span<const std::uint8_t> roster, cons
     else if (staged && move_into_place(output))
         return true;
     remove_staging(output);
-    std::fprintf(output.streams.err, "player_settings: nothing of this run was kept: %s %s\n", output.dir,
-                 output.dir_existed ? "is as it was" : "was not made");
+    if (output.undo_failed)
+        std::fprintf(output.streams.err, "player_settings: the earlier files not back in place are kept in %s\n",
+                     output.staging);
+    else
+        std::fprintf(output.streams.err, "player_settings: nothing of this run was kept: %s %s\n", output.dir,
+                     output.dir_existed ? "is as it was" : "was not made");
     return false;
 }
 

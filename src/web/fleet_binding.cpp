@@ -115,7 +115,8 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* settings_fleet_file(const std::uint8_t* roste
     check_roster({roster, length}, record, checked);
     if (!fleet_is_ready(checked.check) || row < 0 || static_cast<std::size_t>(row) >= checked.rows.size())
         return nullptr;
-    WantedPlayer wanted{static_cast<std::size_t>(row)};
+    WantedPlayer wanted;
+    wanted.row = static_cast<std::size_t>(row);
     visit_fleet_players({roster, length}, checked.check.start, take_wanted_player, &wanted);
     if (!wanted.found || !render_player_file(wanted.settings, wanted.file))
         return nullptr;
