@@ -34,9 +34,19 @@ constexpr Command commands[] = {
 #endif
 };
 
+constexpr const char* version =
+    "player_settings " BOOT_SETUP_VERSION ", part of boot_setup\n"
+    "Licence: Apache-2.0 (the LICENSE file of the release)\n"
+#ifdef PLAYER_SETTINGS_FLEET
+    "The fleet command reads rosters with libcsv, LGPL-2.1-or-later\n"
+    "(THIRD-PARTY-NOTICES.md of the release)\n"
+#endif
+    ;
+
 constexpr const char* usage =
     "Usage: player_settings COMMAND ARGUMENTS...\n"
     "       player_settings COMMAND --help\n"
+    "       player_settings --version\n"
     "\n"
     "Check, show, export and apply the player's settings offline, with the same\n"
     "rules the player applies at start-up. RECORD is a copy of the stored settings\n"
@@ -64,6 +74,10 @@ int run_command(int argc, char** argv, Streams streams)
     const std::string_view name = argv[1];
     if (name == "--help" || name == "-h") {
         std::fputs(usage, streams.out);
+        return exit_clean;
+    }
+    if (name == "--version") {
+        std::fputs(version, streams.out);
         return exit_clean;
     }
     for (const Command& command : commands) {
