@@ -34,5 +34,9 @@ set(CPACK_COMPONENTS_ALL device companion notices)
 # page's LGPL part asks for to rebuild it with another libcsv.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME boot_setup-${PROJECT_VERSION}-source)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackagingPerArchive.cmake)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build/" "/node_modules/")
+# cpack installs what is built: tools/release builds only the programs of a
+# cross preset, not its tests.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 include(CPack)
