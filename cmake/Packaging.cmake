@@ -29,6 +29,8 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENTS_ALL device companion notices)
+# player_settings is linked with its symbols; the archives carry it stripped.
+set(CPACK_STRIP_FILES ON)
 
 # The source archive (cpack --config CPackSourceConfig.cmake): what the
 # page's LGPL part asks for to rebuild it with another libcsv.

@@ -2,7 +2,7 @@
 # Checks a release folder made by tools/release: every file it must hold and
 # SHA256SUMS over them; each target's archive unpacked, holding exactly the
 # install tree, the start-up script naming the program it holds, and
-# programs built for the architecture in the archive's name, needing only
+# programs built for the architecture in the archive's name, stripped, needing only
 # the C library (boot_setup); the page's About naming the version; the
 # source archive without build folders.
 #   check_release.sh DIR VERSION
@@ -53,6 +53,7 @@ check_program() { # target path-in-tree
     local description
     description=$(file -b "$work/$1/$2")
     [[ $description =~ ${machine[$1]} ]] || fail "$1: $2 is $description"
+    [[ $description =~ ', stripped' ]] || fail "$1: $2 is not stripped"
     [ "$(stat -c %a "$work/$1/$2")" = 755 ] || fail "$1: $2 has mode $(stat -c %a "$work/$1/$2")"
 }
 
