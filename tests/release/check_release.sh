@@ -2,9 +2,9 @@
 # Checks a release folder made by tools/release: every file it must hold and
 # SHA256SUMS over them; each target's archive unpacked, holding exactly the
 # install tree, the start-up script naming the program it holds, and
-# programs built for the architecture in the archive's name, stripped, needing only
-# the C library (boot_setup); the page's About naming the version; the
-# source archive without build folders.
+# programs built for the architecture in the archive's name, stripped,
+# needing only the C library (boot_setup); the page's About naming the
+# version; the source archive without build folders.
 #   check_release.sh DIR VERSION
 set -uo pipefail
 
