@@ -1,5 +1,6 @@
 // The settings editor page's figures (see bench/web-page): size, time to
-// ready, and the time one check of a full settings file takes in the page.
+// ready, and the time one check of a full settings file and one dry run of
+// the next start with it take in the page.
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import { readFileSync, statSync } from 'node:fs';
@@ -47,6 +48,29 @@ async function checkTimes(page, bytes) {
     }, [...bytes]);
 }
 
+// The dry run of the next start with the file on a blank record, as the
+// page's section asks for it after each edit: the import, then every phase
+// on the recording stand-in, twice (without and with a lease).
+async function nextStartTimes(page, bytes) {
+    return page.evaluate(async (text) => {
+        const encoded = document.getElementById('settings-core-wasm').textContent.trim();
+        const core = await createSettingsCore({ wasmBinary: Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)) });
+        const file = new Uint8Array(text);
+        const pointer = core._malloc(file.length);
+        core.HEAPU8.set(file, pointer);
+        const times = [];
+        for (let run = 0; run < 200; ++run) {
+            const start = performance.now();
+            const shown = core._settings_next_start(0, pointer, file.length, 0);
+            JSON.parse(core.UTF8ToString(shown));
+            times.push(performance.now() - start);
+            core._free(shown);
+        }
+        core._free(pointer);
+        return times;
+    }, [...bytes]);
+}
+
 async function openAndDraw(page, bytes) {
     const start = Date.now();
     await page.setInputFiles('#open-file', { name: 'QuillonSetting.txt', mimeType: 'text/plain', buffer: bytes });
@@ -67,6 +91,7 @@ const page = await context.newPage();
 await page.goto(pageUrl);
 await page.waitForSelector('body[data-ready=true]');
 const checks = await checkTimes(page, settings);
+const starts = await nextStartTimes(page, settings);
 const drawn = await openAndDraw(page, settings);
 await browser.close();
 
@@ -80,6 +105,9 @@ const rows = [
     ['Check of a full 59-entry file in the page (median / mean / 95th percentile / slowest of 200)',
         `${ms(median(checks))} / ${ms(checkMean)} / ${ms(percentile(checks, 0.95))} / ${ms(Math.max(...checks))}`, '< 10 ms',
         median(checks) < 10],
+    ['Next start of that file on a blank record, in the page (median / 95th percentile / slowest of 200)',
+        `${ms(median(starts))} / ${ms(percentile(starts, 0.95))} / ${ms(Math.max(...starts))}`, '< 10 ms',
+        median(starts) < 10],
     ['Open that file with the page and draw its report', `${drawn} ms`, '(none)', null],
 ];
 console.log(`Measured ${new Date().toISOString().slice(0, 10)}, ${os.cpus().length} cores, load average ${os.loadavg()[0].toFixed(1)} when done`);
