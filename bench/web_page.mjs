@@ -1,6 +1,7 @@
 // The settings editor page's figures (see bench/web-page): size, time to
-// ready, and the time one check of a full settings file and one dry run of
-// the next start with it take in the page.
+// ready, the time one check of a full settings file and one dry run of the
+// next start with it take in the page, and a roster of the most players the
+// page takes, opened and drawn.
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import { readFileSync, statSync } from 'node:fs';
@@ -71,11 +72,68 @@ async function nextStartTimes(page, bytes) {
     }, [...bytes]);
 }
 
+// The network warnings of the record the file makes, as the form asks for
+// them after each edit; the check above already includes the file's.
+async function warningTimes(page, bytes) {
+    return page.evaluate(async (text) => {
+        const encoded = document.getElementById('settings-core-wasm').textContent.trim();
+        const core = await createSettingsCore({ wasmBinary: Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)) });
+        const file = new Uint8Array(text);
+        const textPointer = core._malloc(file.length);
+        core.HEAPU8.set(file, textPointer);
+        const record = core._malloc(3192);
+        core.HEAPU8.fill(0, record, record + 3192);
+        core._settings_apply(textPointer, file.length, record);
+        const times = [];
+        for (let run = 0; run < 200; ++run) {
+            const start = performance.now();
+            const warnings = core._settings_warnings(record);
+            JSON.parse(core.UTF8ToString(warnings));
+            times.push(performance.now() - start);
+            core._free(warnings);
+        }
+        core._free(record);
+        core._free(textPointer);
+        return times;
+    }, [...bytes]);
+}
+
 async function openAndDraw(page, bytes) {
     const start = Date.now();
     await page.setInputFiles('#open-file', { name: 'QuillonSetting.txt', mimeType: 'text/plain', buffer: bytes });
     await page.waitForFunction(() => document.querySelectorAll('#report-rows tr').length === 59);
     return Date.now() - start;
+}
+
+// The roster bench/fleet-roster gives the command line: fleet_most_rows
+// players, every row right.
+const rosterPlayers = 10000;
+function roster(players) {
+    const lines = ['DeviceName,IPAddress,Group,SYNCType'];
+    for (let i = 1; i <= players; ++i)
+        lines.push(`Player-${String(i).padStart(5, '0')},203.0.113.${i % 250 + 1},Group${String((i - 1) % 10 + 1).padStart(2, '0')},${i % 10 === 1 ? 'Master' : 'Slave'}`);
+    return Buffer.from(`${lines.join('\n')}\n`);
+}
+
+// From choosing the roster until its last row is drawn, and the longest
+// task meanwhile: the page is frozen for that long at most.
+async function openRoster(page, bytes, players) {
+    await page.evaluate(() => {
+        window.longestTask = 0;
+        new PerformanceObserver((list) => {
+            for (const entry of list.getEntries())
+                window.longestTask = Math.max(window.longestTask, entry.duration);
+        }).observe({ type: 'longtask' });
+    });
+    const opened = await page.evaluate(() => Number(document.body.dataset.rosters || 0));
+    const start = Date.now();
+    await page.setInputFiles('#roster-file', { name: 'roster.csv', mimeType: 'text/csv', buffer: bytes });
+    await page.waitForFunction((before) => Number(document.body.dataset.rosters || 0) > before, opened, { timeout: 120000 });
+    const drawn = Date.now() - start;
+    const shown = await page.evaluate(() => document.querySelectorAll('#fleet-rows tr').length);
+    if (shown !== players)
+        throw new Error(`the page drew ${shown} rows of ${players}`);
+    return { drawn, longest: await page.evaluate(() => window.longestTask) };
 }
 
 const browser = await chromium.launch({
@@ -91,8 +149,10 @@ const page = await context.newPage();
 await page.goto(pageUrl);
 await page.waitForSelector('body[data-ready=true]');
 const checks = await checkTimes(page, settings);
+const warnings = await warningTimes(page, settings);
 const starts = await nextStartTimes(page, settings);
 const drawn = await openAndDraw(page, settings);
+const rosterOpened = await openRoster(page, roster(rosterPlayers), rosterPlayers);
 await browser.close();
 
 const size = statSync(pagePath).size;
@@ -105,10 +165,15 @@ const rows = [
     ['Check of a full 59-entry file in the page (median / mean / 95th percentile / slowest of 200)',
         `${ms(median(checks))} / ${ms(checkMean)} / ${ms(percentile(checks, 0.95))} / ${ms(Math.max(...checks))}`, '< 10 ms',
         median(checks) < 10],
+    ['Network warnings of the record that file makes (median / slowest of 200)',
+        `${ms(median(warnings))} / ${ms(Math.max(...warnings))}`, '(within the 10 ms of a check)', null],
     ['Next start of that file on a blank record, in the page (median / 95th percentile / slowest of 200)',
         `${ms(median(starts))} / ${ms(percentile(starts, 0.95))} / ${ms(Math.max(...starts))}`, '< 10 ms',
         median(starts) < 10],
     ['Open that file with the page and draw its report', `${drawn} ms`, '(none)', null],
+    [`Open a roster of ${rosterPlayers.toLocaleString('en')} players over it and draw every row`, `${rosterOpened.drawn} ms`, '(none)', null],
+    ['Longest task meanwhile (the page does not answer for that long)', ms(rosterOpened.longest), '≤ 1 s',
+        rosterOpened.longest <= 1000],
 ];
 console.log(`Measured ${new Date().toISOString().slice(0, 10)}, ${os.cpus().length} cores, load average ${os.loadavg()[0].toFixed(1)} when done`);
 console.log('');

@@ -56,6 +56,10 @@
         return withBytes(record, (pointer) => takeJson(state.core._settings_values(pointer)));
     }
 
+    function readWarnings(record) {
+        return withBytes(record, (pointer) => takeJson(state.core._settings_warnings(pointer)));
+    }
+
     function setValue(record, position, value) {
         const bytes = encoder.encode(value);
         return withRecord(record, (recordPointer) => withBytes(bytes, (valuePointer) =>
@@ -205,7 +209,7 @@
         showRepairs(report);
         const verdictLine = element('report-verdict');
         verdictLine.textContent = verdict.charAt(0).toUpperCase() + verdict.slice(1) + '.';
-        verdictLine.classList.toggle('has-problems', report.problems > 0);
+        verdictLine.classList.toggle('has-problems', report.problems > 0 || report.warnings > 0);
         element('report-section').hidden = false;
         markScrollers();
     }
@@ -422,6 +426,7 @@
         for (const entry of state.layout.entries)
             if (entry.kind !== 'skipped')
                 showFieldError(entry.position);
+        refreshWarnings();
         if (state.summaryShown)
             showSummary();
     }
@@ -471,7 +476,7 @@
 
     function showSummary() {
         const errors = allErrors();
-        if (errors.length === 0) {
+        if (errors.length === 0 && summaryWarnings().length === 0) {
             hideSummary();
             return;
         }
@@ -491,6 +496,7 @@
             item.append(link);
             list.append(item);
         }
+        showWarningsInSummary(list);
         element('error-summary').hidden = false;
         state.summaryShown = true;
         if (!document.title.startsWith('Error: '))
@@ -501,6 +507,110 @@
         element('error-summary').hidden = true;
         state.summaryShown = false;
         document.title = document.title.replace(/^Error: /, '');
+    }
+
+    // ---- Network warnings: values the player takes but could not bring its
+    // network up with, in check's words. Each shows beside its field (a note
+    // too) and in the summary, after the errors; a save while one remains
+    // waits for one explicit confirmation, which any later edit withdraws.
+
+    // A field with an error shows only the error: its value goes in no file.
+    function refreshWarnings() {
+        state.warnings = new Map(readWarnings(state.record).filter((warning) => !currentError(warning.position))
+            .map((warning) => [warning.position, warning]));
+        state.warningsConfirmed = false;
+        element('warning-confirm')?.remove();
+        for (const entry of state.layout.entries)
+            if (entry.kind !== 'skipped')
+                showFieldWarning(entry.position);
+    }
+
+    function warningText(warning) {
+        return `${warning.note ? 'Note' : 'Warning'}: ${warning.sentence}`;
+    }
+
+    function showFieldWarning(position) {
+        const warning = state.warnings.get(position);
+        let box = element(`warning-${position}`);
+        if (!box && !warning)
+            return;
+        if (!box) {
+            box = document.createElement('p');
+            box.className = 'warning-message';
+            box.id = `warning-${position}`;
+            element(`error-${position}`).after(box);
+        }
+        box.hidden = !warning;
+        box.textContent = warning ? warningText(warning) : '';
+        element(`group-${position}`).classList.toggle('has-warning', Boolean(warning && !warning.note));
+        const control = element(fieldId(position));
+        const described = (control.getAttribute('aria-describedby') || '').split(' ').filter((id) => id && id !== box.id);
+        control.setAttribute('aria-describedby', [...described, ...(warning ? [box.id] : [])].join(' '));
+    }
+
+    // The warnings (not the notes), in the order of the form.
+    function summaryWarnings() {
+        const warnings = [];
+        for (const control of element('groups').querySelectorAll('[data-position]')) {
+            const warning = state.warnings?.get(Number(control.dataset.position));
+            if (warning && !warning.note)
+                warnings.push(warning);
+        }
+        return warnings;
+    }
+
+    // Appended after the errors' links, which the summary lists first.
+    function showWarningsInSummary(list) {
+        for (const warning of summaryWarnings()) {
+            const item = document.createElement('li');
+            item.className = 'warning-item';
+            const link = document.createElement('a');
+            link.href = `#${fieldId(warning.position)}`;
+            link.textContent = warningText(warning);
+            link.addEventListener('click', (event) => {
+                event.preventDefault();
+                element(`group-${warning.position}`).scrollIntoView();
+                element(fieldId(warning.position)).focus();
+            });
+            item.append(link);
+            list.append(item);
+        }
+    }
+
+    // What a save made with warnings confirmed adds to its message.
+    function savedWarnings() {
+        const count = summaryWarnings().length;
+        if (count === 0)
+            return '';
+        return ` Its network could not work with ${count === 1 ? 'one value' : `${count} values`} (the warning${count === 1 ? '' : 's'} under ${count === 1 ? 'its field' : 'their fields'}).`;
+    }
+
+    // True while the save must wait: the summary lists the warnings and one
+    // button saves with them.
+    function awaitsWarningConfirmation(saveAgain) {
+        const count = summaryWarnings().length;
+        if (count === 0 || state.warningsConfirmed)
+            return false;
+        showSummary();
+        element('warning-confirm')?.remove();
+        const confirm = document.createElement('div');
+        confirm.id = 'warning-confirm';
+        const question = document.createElement('p');
+        question.textContent = `The player would take ${count === 1 ? 'this value' : `these ${count} values`}, but its network could not work with ${count === 1 ? 'it' : 'them'}: it would start out of reach.`;
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.id = 'save-with-warnings';
+        button.textContent = `Save with ${count === 1 ? 'this warning' : `these ${count} warnings`}`;
+        button.addEventListener('click', () => {
+            state.warningsConfirmed = true;
+            confirm.remove();
+            saveAgain();
+        });
+        confirm.append(question, button);
+        element('error-summary').append(confirm);
+        element('save-status').textContent = 'Not saved yet: see the warnings at the top.';
+        element('error-summary').focus();
+        return true;
     }
 
     // ---- Saving.
@@ -546,7 +656,7 @@
     }
 
     function save(withoutPasswords) {
-        if (refuseWithErrors())
+        if (refuseWithErrors() || awaitsWarningConfirmation(() => save(withoutPasswords)))
             return;
         hideSummary();
         const { text, problem } = checkedSettingsFile(withoutPasswords);
@@ -555,13 +665,13 @@
             return;
         }
         offer(text, 'QuillonSetting.txt', 'text/plain');
-        element('save-status').textContent = withoutPasswords
+        element('save-status').textContent = (withoutPasswords
             ? 'Saved QuillonSetting.txt without passwords, and checked: the player takes every entry but the five password entries, which it ignores, keeping the WiFi key and passwords it has.'
-            : 'Saved QuillonSetting.txt, and checked: the player would take every entry of this file.';
+            : 'Saved QuillonSetting.txt, and checked: the player would take every entry of this file.') + savedWarnings();
     }
 
     function saveRecord() {
-        if (refuseWithErrors())
+        if (refuseWithErrors() || awaitsWarningConfirmation(saveRecord))
             return;
         hideSummary();
         const { text, problem } = checkedSettingsFile(false);

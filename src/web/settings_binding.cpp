@@ -128,6 +128,17 @@ EMSCRIPTEN_KEEPALIVE char* settings_values(const std::uint8_t* record)
     return close_memory_text(memory);
 }
 
+// The network values of the record the player would take but could not
+// bring its network up with, each with check's sentence.
+EMSCRIPTEN_KEEPALIVE char* settings_warnings(const std::uint8_t* record)
+{
+    MemoryText memory;
+    if (!open_memory_text(memory))
+        return nullptr;
+    write_network_warnings(memory.out, record_from(record));
+    return close_memory_text(memory);
+}
+
 // Sets the entry at `position` (1-based) as the player would take it from
 // a file; the record changes only when the value was taken.
 EMSCRIPTEN_KEEPALIVE char* settings_set(std::uint8_t* record, int position, const char* value, std::size_t length)

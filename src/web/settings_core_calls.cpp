@@ -165,7 +165,24 @@ void write_repair(std::FILE* out, const Replay& replay, std::size_t position)
     });
 }
 
-void write_position(std::FILE* out, const Replay& replay, std::size_t position, bool with_record)
+// check's "warning:" and "note:" lines of this position, in its notes.
+void write_position_warnings(std::FILE* out, const Replay& replay, const NetworkWarnings& warnings,
+                             std::size_t position, bool before)
+{
+    for (std::size_t i = 0; i < warnings.count; ++i) {
+        if (position_of_field(warnings.items[i].field) != position)
+            continue;
+        std::fputs(before ? "," : "", out);
+        before = true;
+        json_sentence(out, [&](std::FILE* sentence) {
+            print_labelled_network_warning(sentence, replay.after, warnings.items[i],
+                                           value_source_at(replay, position));
+        });
+    }
+}
+
+void write_position(std::FILE* out, const Replay& replay, const NetworkWarnings& warnings, std::size_t position,
+                    bool with_record)
 {
     const EntryRule& rule = import_entries[position];
     json_member(out, "position", static_cast<long>(position + 1), true);
@@ -182,19 +199,21 @@ void write_position(std::FILE* out, const Replay& replay, std::size_t position, 
     const std::size_t words = password_words_at(replay, position);
     if (words >= 2)
         json_sentence(out, [&](std::FILE* sentence) { print_password_words(sentence, words); });
-    if (starts_misalignment(replay, position)) {
+    const bool misaligned = starts_misalignment(replay, position);
+    if (misaligned) {
         std::fputs(words >= 2 ? "," : "", out);
         json_sentence(out, [&](std::FILE* sentence) { describe_misalignment(sentence, replay.scan, position); });
     }
+    write_position_warnings(out, replay, warnings, position, words >= 2 || misaligned);
     std::fputc(']', out);
 }
 
-void write_summary(std::FILE* out, const Replay& replay)
+void write_summary(std::FILE* out, const Replay& replay, bool with_record)
 {
     MemoryText summary;
     if (!open_memory_text(summary))
         return;
-    print_check_summary(summary.out, replay);
+    print_check_summary(summary.out, replay, with_record);
     close_memory_text(summary);
     std::string_view lines(summary.text, summary.length);
     std::fputc('[', out);
@@ -275,15 +294,17 @@ void write_check_report(std::FILE* out, std::span<const std::uint8_t> text, cons
         std::fputs("null", out);
         return;
     }
+    const NetworkWarnings warnings = check_network_warnings(replay, record != nullptr);
     std::fputs("{\"positions\":[", out);
     for (std::size_t position = 0; position < import_entry_count; ++position) {
         std::fputs(position == 0 ? "{" : ",{", out);
-        write_position(out, replay, position, record != nullptr);
+        write_position(out, replay, warnings, position, record != nullptr);
         std::fputc('}', out);
     }
     std::fputs("],\"summary\":", out);
-    write_summary(out, replay);
+    write_summary(out, replay, record != nullptr);
     json_member(out, "problems", static_cast<long>(count_verdicts(replay).problems()));
+    json_member(out, "warnings", static_cast<long>(warnings.warnings()));
     std::fputc('}', out);
 }
 
@@ -303,6 +324,24 @@ void write_values(std::FILE* out, const PlayerSettings& settings)
         json_name(out, "problem");
         write_problem(out, problem_of(unexportable_value(settings, rule)), rule,
                       rule.kind == EntryKind::text ? read_text(settings, rule.field) : std::string_view());
+        std::fputc('}', out);
+    }
+    std::fputc(']', out);
+}
+
+void write_network_warnings(std::FILE* out, const PlayerSettings& settings)
+{
+    const NetworkWarnings warnings = find_network_warnings(settings, all_fields_known());
+    std::fputc('[', out);
+    for (std::size_t i = 0; i < warnings.count; ++i) {
+        const NetworkWarning& warning = warnings.items[i];
+        std::fputs(i == 0 ? "{" : ",{", out);
+        json_member(out, "position", static_cast<long>(position_of_field(warning.field) + 1), true);
+        json_member(out, "note", is_note(warning.finding));
+        json_name(out, "sentence");
+        json_sentence(out, [&](std::FILE* sentence) {
+            print_network_warning(sentence, settings, warning, ValueSource::taken);
+        });
         std::fputc('}', out);
     }
     std::fputc(']', out);

@@ -11,6 +11,16 @@
 
 namespace {
 
+// The version is the build's own; the licence line and, where the fleet
+// command is built, libcsv's.
+constexpr const char* version_text = "player_settings " BOOT_SETUP_VERSION ", part of boot_setup\n"
+                                     "Licence: Apache-2.0 (the LICENSE file of the release)\n"
+#ifdef PLAYER_SETTINGS_FLEET
+                                     "The fleet command reads rosters with libcsv, LGPL-2.1-or-later\n"
+                                     "(THIRD-PARTY-NOTICES.md of the release)\n"
+#endif
+    ;
+
 struct CommandLineCase {
     const char* name;
     std::vector<std::string> arguments; // "{dir}" stands for the scratch folder
@@ -28,6 +38,7 @@ void PrintTo(const CommandLineCase& row, std::ostream* out)
 const std::array command_line_cases = {
     CommandLineCase{"no_command", {}, 2, false, "Usage: player_settings COMMAND"},
     CommandLineCase{"global_help", {"--help"}, 0, true, "Usage: player_settings COMMAND"},
+    CommandLineCase{"version_and_licence", {"--version"}, 0, true, version_text},
     CommandLineCase{"unknown_command", {"verify"}, 2, false,
                     "player_settings: unknown command 'verify' (see 'player_settings --help')\n"},
     CommandLineCase{"check_help", {"check", "--help"}, 0, true, "Usage: player_settings check FILE [--record RECORD]\n"},
