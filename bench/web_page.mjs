@@ -1,6 +1,7 @@
 // The settings editor page's figures (see bench/web-page): size, time to
-// ready, the time one check of a full settings file takes in the page, and
-// a roster of the most players the page takes, opened and drawn.
+// ready, the time one check of a full settings file and one dry run of the
+// next start with it take in the page, and a roster of the most players the
+// page takes, opened and drawn.
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import { readFileSync, statSync } from 'node:fs';
@@ -42,6 +43,29 @@ async function checkTimes(page, bytes) {
             JSON.parse(core.UTF8ToString(report));
             times.push(performance.now() - start);
             core._free(report);
+        }
+        core._free(pointer);
+        return times;
+    }, [...bytes]);
+}
+
+// The dry run of the next start with the file on a blank record, as the
+// page's section asks for it after each edit: the import, then every phase
+// on the recording stand-in, twice (without and with a lease).
+async function nextStartTimes(page, bytes) {
+    return page.evaluate(async (text) => {
+        const encoded = document.getElementById('settings-core-wasm').textContent.trim();
+        const core = await createSettingsCore({ wasmBinary: Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)) });
+        const file = new Uint8Array(text);
+        const pointer = core._malloc(file.length);
+        core.HEAPU8.set(file, pointer);
+        const times = [];
+        for (let run = 0; run < 200; ++run) {
+            const start = performance.now();
+            const shown = core._settings_next_start(0, pointer, file.length, 0);
+            JSON.parse(core.UTF8ToString(shown));
+            times.push(performance.now() - start);
+            core._free(shown);
         }
         core._free(pointer);
         return times;
@@ -126,6 +150,7 @@ await page.goto(pageUrl);
 await page.waitForSelector('body[data-ready=true]');
 const checks = await checkTimes(page, settings);
 const warnings = await warningTimes(page, settings);
+const starts = await nextStartTimes(page, settings);
 const drawn = await openAndDraw(page, settings);
 const rosterOpened = await openRoster(page, roster(rosterPlayers), rosterPlayers);
 await browser.close();
@@ -142,6 +167,9 @@ const rows = [
         median(checks) < 10],
     ['Network warnings of the record that file makes (median / slowest of 200)',
         `${ms(median(warnings))} / ${ms(Math.max(...warnings))}`, '(within the 10 ms of a check)', null],
+    ['Next start of that file on a blank record, in the page (median / 95th percentile / slowest of 200)',
+        `${ms(median(starts))} / ${ms(percentile(starts, 0.95))} / ${ms(Math.max(...starts))}`, '< 10 ms',
+        median(starts) < 10],
     ['Open that file with the page and draw its report', `${drawn} ms`, '(none)', null],
     [`Open a roster of ${rosterPlayers.toLocaleString('en')} players over it and draw every row`, `${rosterOpened.drawn} ms`, '(none)', null],
     ['Longest task meanwhile (the page does not answer for that long)', ms(rosterOpened.longest), '≤ 1 s',

@@ -415,6 +415,7 @@
         element('settings').hidden = false;
         element('skip-link').hidden = false;
         element('fleet-section').hidden = false;
+        showNextStart();
     }
 
     function refreshProblems() {
@@ -456,6 +457,7 @@
             state.refused.delete(position);
         element('save-status').textContent = '';
         refreshProblems();
+        showNextStart();
     }
 
     // ---- The error summary.
@@ -794,6 +796,43 @@
         }
         offer(bytes, 'QuillonSetting.txt', 'text/plain');
         element('fleet-status').textContent = `Saved QuillonSetting.txt for ${name}: it goes on that player's storage only.`;
+    }
+
+    // ---- The next start: what the player will do with the file the form
+    // saves, on the record opened (or a blank one), from the dry run of the
+    // player's own start-up code.
+
+    function nextStartOf(record, text) {
+        const call = (recordPointer, textPointer, length) =>
+            takeJson(state.core._settings_next_start(recordPointer, textPointer, length, 0));
+        const withText = (recordPointer) => text
+            ? withBytes(text, (textPointer) => call(recordPointer, textPointer, text.length))
+            : call(recordPointer, 0, 0);
+        return record ? withBytes(record, withText) : withText(0);
+    }
+
+    function showNextStart() {
+        const text = exportText(state.record, false);
+        const start = text ? nextStartOf(state.base, text) : nextStartOf(state.record, null);
+        element('next-start-source').textContent = text
+            ? `With the settings file this form saves, on ${state.base ? 'the record opened' : 'a blank record'}.`
+            : 'The form holds a value no settings file can carry: shown is a start with the settings as the form holds them, without a settings file.';
+        const steps = element('next-start-steps');
+        steps.replaceChildren();
+        for (const step of start.steps) {
+            const item = document.createElement('li');
+            const word = document.createElement('span');
+            word.className = 'step-word';
+            word.textContent = step.word;
+            const what = document.createElement('code');
+            what.textContent = step.text;
+            item.append(word, what);
+            steps.append(item);
+        }
+        element('next-start-resolver').textContent = start.resolverWritten ? start.resolverFile : 'Not written.';
+        element('next-start-network').textContent = start.network;
+        element('next-start-time').textContent = start.time;
+        element('next-start-section').hidden = false;
     }
 
     // ---- Start.

@@ -13,6 +13,12 @@ project=$(cd "$here/../.." && pwd)
 source "$project/tests/support/case_checks.sh"
 binary=$1 player_settings=$2 case_name=$3 work=$4
 
+if ! command -v strace >/dev/null; then
+    echo "cannot run here: strace is missing (tools/install-packages installs it)"
+    case ${CI:-} in '' | 0 | false) exit 77 ;; esac
+    exit 1
+fi
+
 row=$(case_row "$here/next_start_cases.txt" "$case_name") || exit 2
 IFS='|' read -r _ device <<<"$row"
 device=$here/devices/$(trim "$device")
