@@ -108,6 +108,8 @@ const badRosters = [
         'Lobby-1,198.51.100.21,Group01,\nlobby-1,198.51.100.22,Group01,\nFoyer,198.51.100.30,Group02,\n', 2],
     ['a password with a blank and a row short of a cell', header +
         'Lobby-1,198.51.100.21,Group01,two words\nLobby-2,198.51.100.22\n', 2],
+    ['addresses the network cannot work with', header +
+        'Lobby-1,198.51.100.300,Group01,\nLobby-2,198.51.100.22,Group01,\nFoyer,198.51.100.1,Group02,\n', 2],
     ['a column that names no key', 'DeviceName,IPAdress\nLobby-1,198.51.100.21\n', 0],
 ];
 
