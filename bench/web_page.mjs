@@ -1,5 +1,6 @@
 // The settings editor page's figures (see bench/web-page): size, time to
-// ready, and the time one check of a full settings file takes in the page.
+// ready, the time one check of a full settings file takes in the page, and
+// a roster of the most players the page takes, opened and drawn.
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import { readFileSync, statSync } from 'node:fs';
@@ -80,6 +81,37 @@ async function openAndDraw(page, bytes) {
     return Date.now() - start;
 }
 
+// The roster bench/fleet-roster gives the command line: fleet_most_rows
+// players, every row right.
+const rosterPlayers = 10000;
+function roster(players) {
+    const lines = ['DeviceName,IPAddress,Group,SYNCType'];
+    for (let i = 1; i <= players; ++i)
+        lines.push(`Player-${String(i).padStart(5, '0')},203.0.113.${i % 250 + 1},Group${String((i - 1) % 10 + 1).padStart(2, '0')},${i % 10 === 1 ? 'Master' : 'Slave'}`);
+    return Buffer.from(`${lines.join('\n')}\n`);
+}
+
+// From choosing the roster until its last row is drawn, and the longest
+// task meanwhile: the page is frozen for that long at most.
+async function openRoster(page, bytes, players) {
+    await page.evaluate(() => {
+        window.longestTask = 0;
+        new PerformanceObserver((list) => {
+            for (const entry of list.getEntries())
+                window.longestTask = Math.max(window.longestTask, entry.duration);
+        }).observe({ type: 'longtask' });
+    });
+    const opened = await page.evaluate(() => Number(document.body.dataset.rosters || 0));
+    const start = Date.now();
+    await page.setInputFiles('#roster-file', { name: 'roster.csv', mimeType: 'text/csv', buffer: bytes });
+    await page.waitForFunction((before) => Number(document.body.dataset.rosters || 0) > before, opened, { timeout: 120000 });
+    const drawn = Date.now() - start;
+    const shown = await page.evaluate(() => document.querySelectorAll('#fleet-rows tr').length);
+    if (shown !== players)
+        throw new Error(`the page drew ${shown} rows of ${players}`);
+    return { drawn, longest: await page.evaluate(() => window.longestTask) };
+}
+
 const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
@@ -95,6 +127,7 @@ await page.waitForSelector('body[data-ready=true]');
 const checks = await checkTimes(page, settings);
 const warnings = await warningTimes(page, settings);
 const drawn = await openAndDraw(page, settings);
+const rosterOpened = await openRoster(page, roster(rosterPlayers), rosterPlayers);
 await browser.close();
 
 const size = statSync(pagePath).size;
@@ -110,6 +143,9 @@ const rows = [
     ['Network warnings of the record that file makes (median / slowest of 200)',
         `${ms(median(warnings))} / ${ms(Math.max(...warnings))}`, '(within the 10 ms of a check)', null],
     ['Open that file with the page and draw its report', `${drawn} ms`, '(none)', null],
+    [`Open a roster of ${rosterPlayers.toLocaleString('en')} players over it and draw every row`, `${rosterOpened.drawn} ms`, '(none)', null],
+    ['Longest task meanwhile (the page does not answer for that long)', ms(rosterOpened.longest), '≤ 1 s',
+        rosterOpened.longest <= 1000],
 ];
 console.log(`Measured ${new Date().toISOString().slice(0, 10)}, ${os.cpus().length} cores, load average ${os.loadavg()[0].toFixed(1)} when done`);
 console.log('');

@@ -8,7 +8,8 @@ if(TARGET player_settings AND CSV_INCLUDE_DIR AND CSV_LIBRARY)
     target_sources(player_settings PRIVATE
         ${PROJECT_SOURCE_DIR}/src/settings_core/fleet_core.cpp
         ${PROJECT_SOURCE_DIR}/src/settings_core/fleet_report.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/fleet.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/fleet.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/fleet_output.cpp)
     target_include_directories(player_settings PRIVATE ${CSV_INCLUDE_DIR})
     target_link_libraries(player_settings PRIVATE ${CSV_LIBRARY})
     target_compile_definitions(player_settings PRIVATE PLAYER_SETTINGS_FLEET=1)

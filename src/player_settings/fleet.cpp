@@ -13,8 +13,8 @@
 #include "settings_core/field_display.h"
 #include "settings_core/fleet_core.h"
 #include "settings_core/fleet_report.h"
+#include "player_settings/fleet_output.h"
 #include "player_settings/named_files.h"
-#include "player_settings/private_file.h"
 #include "settings/import_entries.h"
 #include "settings/record_fields.h"
 
@@ -40,16 +40,23 @@ constexpr CommandLine fleet_usage{
     "\n"
     "Every row is checked before anything is written, and nothing is written when\n"
     "any is wrong: a column that names no key or names one twice, no DeviceName\n"
-    "column, a row with another number of cells than the header, a value that is\n"
-    "no word of its field, no number from 0 to 255 for [Log_Del], too long, or\n"
-    "with a blank in it; an empty DeviceName, one that cannot name a folder (\".\",\n"
-    "\"..\", a name with '/'), two players of the same name (case ignored, as on\n"
-    "most storage), a setting no file can carry (set it in a column or in the\n"
-    "starting settings), and a network value the player would take but could not\n"
-    "bring its network up with (the warnings of 'player_settings check', such as\n"
-    "an address that is no dotted quad or a gateway outside the subnet). An empty\n"
-    "cell keeps the starting value; a row whose cells are all empty is left out.\n"
-    "Passwords are never shown.\n"
+    "column, a row with another number of cells than the header, more than 10000\n"
+    "players, a value that is no word of its field, no number from 0 to 255 for\n"
+    "[Log_Del], too long, or with a blank in it; an empty DeviceName, one that\n"
+    "cannot name a folder on a stick and on Windows (only printable ASCII; none of\n"
+    "< > : \" / \\ | ? *; not CON, PRN, AUX, NUL, COM1-9, LPT1-9 with or without an\n"
+    "extension; no final dot; not \".\" or \"..\"), two players of the same name\n"
+    "(case ignored, as on a stick), a setting no file can carry (set it in a\n"
+    "column or in the starting settings), and a network value the player would\n"
+    "take but could not bring its network up with (the warnings of\n"
+    "'player_settings check', such as an address that is no dotted quad or a\n"
+    "gateway outside the subnet). An empty cell keeps the starting value; a row\n"
+    "whose cells are all empty is left out. Passwords are never shown.\n"
+    "\n"
+    "All files are written and flushed into a hidden folder beside or inside DIR\n"
+    "first, then moved into place: on any failure DIR is left as it was. In an\n"
+    "existing DIR each player's file replaces the earlier one and everything\n"
+    "else stays; the folders of players the roster does not name are listed.\n"
     "\n"
     "Options:\n"
     "  --from RECORD_OR_FILE  the settings every player starts from\n"
@@ -112,14 +119,20 @@ int read_start(const char* path, PlayerSettings& start, FleetStart& kind, Stream
     return exit_problems;
 }
 
+// The name quoted, so that no byte of it reaches the terminal as it is.
 void print_row(std::FILE* out, const FleetCheck& check, const FleetRow& row)
 {
-    std::fprintf(out, "line %-4u %-17s ", static_cast<unsigned>(row.line), row.device_name);
+    char name[4 * device_name_room + 8] = {};
+    if (std::FILE* quoted = fmemopen(name, sizeof name, "w")) {
+        write_row_name(quoted, row);
+        std::fclose(quoted);
+    }
+    std::fprintf(out, "line %-4u %-19s ", static_cast<unsigned>(row.line), name);
     write_row_status(out, row);
     std::fputc('\n', out);
     for (std::size_t i = 0; i < kept_row_problems(row); ++i) {
         std::fputs("    ", out);
-        write_row_problem(out, check, row, row.problems[i]);
+        write_row_problem(out, check, row.problems[i]);
         std::fputc('\n', out);
     }
     if (row.problem_count > kept_row_problems(row))
@@ -134,79 +147,6 @@ void print_report(std::FILE* out, const FleetCheck& check, std::span<const Fleet
     }
     for (const FleetRow& row : rows)
         print_row(out, check, row);
-}
-
-bool join_path(char (&path)[PATH_MAX], const char* folder, const char* name)
-{
-    const int length = std::snprintf(path, sizeof path, "%s/%s", folder, name);
-    return length > 0 && static_cast<std::size_t>(length) < sizeof path;
-}
-
-// Whether DIR and each player's folder in it are free to use: missing, or
-// a folder. A player's folder that is a link or a file is refused, since
-// the roster names it.
-bool folders_usable(const char* dir, std::span<const FleetRow> rows, std::FILE* err)
-{
-    struct stat info {};
-    if (stat(dir, &info) != 0) {
-        if (errno == ENOENT)
-            return true;
-        report_errno(err, dir, errno);
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        report_errno(err, dir, ENOTDIR);
-        return false;
-    }
-    bool usable = true;
-    for (const FleetRow& row : rows) {
-        char folder[PATH_MAX];
-        if (!join_path(folder, dir, row.device_name)) {
-            report_errno(err, dir, ENAMETOOLONG);
-            return false;
-        }
-        if (lstat(folder, &info) == 0 && !S_ISDIR(info.st_mode)) {
-            report_file_error(err, folder, "is in the way: it is not a folder");
-            usable = false;
-        }
-    }
-    return usable;
-}
-
-bool make_folder(const char* path, std::FILE* err)
-{
-    if (mkdir(path, 0777) == 0 || errno == EEXIST)
-        return true;
-    report_errno(err, path, errno);
-    return false;
-}
-
-bool write_player(const char* dir, const FleetRow& row, std::FILE* err)
-{
-    char folder[PATH_MAX];
-    char file_path[PATH_MAX];
-    if (!join_path(folder, dir, row.device_name) || !join_path(file_path, folder, "QuillonSetting.txt")) {
-        report_errno(err, dir, ENAMETOOLONG);
-        return false;
-    }
-    PlayerFile file;
-    if (!render_player_file(row, file)) {
-        report_file_error(err, file_path, "the settings file could not be made");
-        return false;
-    }
-    return make_folder(folder, err) && replace_private_file(file_path, file.bytes, file.length, err);
-}
-
-int write_fleet(const char* dir, std::span<const FleetRow> rows, Streams streams)
-{
-    if (!folders_usable(dir, rows, streams.err) || !make_folder(dir, streams.err))
-        return exit_usage;
-    for (const FleetRow& row : rows)
-        if (!write_player(dir, row, streams.err))
-            return exit_usage;
-    std::fprintf(streams.out, "wrote %zu settings file%s: %s/<DeviceName>/QuillonSetting.txt, mode 0600\n",
-                 rows.size(), rows.size() == 1 ? "" : "s", dir);
-    return exit_clean;
 }
 
 } // namespace
@@ -244,5 +184,5 @@ int fleet_command(const Arguments& arguments, Streams streams)
                      check.roster_problem_count > 0 ? "and the roster itself have problems" : "have problems");
         return exit_problems;
     }
-    return write_fleet(dir, rows, streams);
+    return write_fleet_output(dir, roster, start, rows, streams);
 }

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "settings_core/bytes_in_memory.h"
 #include "settings_core/export_text.h"
 #include "settings_core/network_warnings.h"
+#include "settings_core/folder_name.h"
 #include "settings_core/replay.h"
 #include "settings_core/token_scan.h"
 #include "settings/import_entries.h"
@@ -26,15 +29,23 @@ struct Cell {
     std::string_view view() const { return {text, std::min(length, longest_value)}; }
 };
 
-// What the parser's callbacks work on while the roster is read.
+// What the parser's callbacks work on while the roster is read. Each row
+// is applied to `settings`, which only `take` sees; a row without room in
+// `rows` is checked in `spare_row` when `take` needs its settings.
 struct RosterReading {
     const PlayerSettings& start;
     std::span<FleetRow> rows;
     FleetCheck& check;
+    TakePlayer take = nullptr;
+    void* context = nullptr;
     std::array<Cell, fleet_most_columns> cells{};
     std::size_t cell_count = 0;
     std::uint32_t line = 1;
     bool header_read = false;
+    bool stopped = false;      // by `take`, or at the first player too many
+    bool take_stopped = false;
+    PlayerSettings settings{};
+    FleetRow spare_row{};
 };
 
 void add_roster_problem(FleetCheck& check, RosterProblemKind kind, std::uint32_t line, std::size_t column)
@@ -49,7 +60,7 @@ void add_row_problem(FleetRow& row, RowProblemKind kind, std::size_t column, std
 {
     if (row.problem_count < row.problems.size()) {
         RowProblem& problem = row.problems[row.problem_count];
-        problem = {kind, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(detail)};
+        problem = {kind, static_cast<std::uint8_t>(column), static_cast<std::uint32_t>(detail)};
         std::snprintf(problem.value, sizeof problem.value, "%.*s", static_cast<int>(value.size()), value.data());
     }
     ++row.problem_count;
@@ -109,11 +120,6 @@ bool holds_separator(std::string_view value)
     return std::any_of(value.begin(), value.end(), [](char c) { return c == '\0' || is_token_separator(c); });
 }
 
-bool is_usable_folder_name(std::string_view name)
-{
-    return name != "." && name != ".." && name.find('/') == std::string_view::npos;
-}
-
 // Why the player would not take this value as written; false when it would.
 bool find_value_problem(const EntryRule& rule, const Cell& cell, RowProblemKind& problem)
 {
@@ -132,14 +138,14 @@ bool find_value_problem(const EntryRule& rule, const Cell& cell, RowProblemKind&
 
 // The cell as the value of an entry with its own key, applied by the
 // player's rules.
-void apply_cell(FleetRow& row, std::size_t column, const EntryRule& rule, const Cell& cell)
+void apply_cell(FleetRow& row, PlayerSettings& settings, std::size_t column, const EntryRule& rule, const Cell& cell)
 {
     RowProblemKind problem{};
     if (find_value_problem(rule, cell, problem)) {
         add_row_problem(row, problem, column, cell.length, cell.view());
         return;
     }
-    const EntryOutcome outcome = apply_value(rule, cell.view(), row.settings);
+    const EntryOutcome outcome = apply_value(rule, cell.view(), settings);
     if (outcome == EntryOutcome::too_long || outcome == EntryOutcome::unknown_word)
         add_row_problem(row, outcome == EntryOutcome::too_long ? RowProblemKind::too_long : RowProblemKind::no_word,
                         column, cell.length, cell.view());
@@ -151,10 +157,43 @@ void check_device_name(FleetRow& row, std::size_t column, const Cell& cell)
     const std::size_t kept = std::min(cell.view().size(), sizeof row.device_name - 1);
     std::memcpy(row.device_name, cell.text, kept);
     row.device_name[kept] = '\0';
+    // A name with a blank is reported as a value that cannot hold one.
+    const FolderNameFault fault = folder_name_fault(cell.view());
     if (cell.length == 0)
         add_row_problem(row, RowProblemKind::no_name, column, 0);
-    else if (!is_usable_folder_name(cell.view()))
-        add_row_problem(row, RowProblemKind::unusable_name, column, 0, cell.view());
+    else if (fault != FolderNameFault::none && !holds_separator(cell.view()))
+        add_row_problem(row, RowProblemKind::unusable_name, column, static_cast<std::size_t>(fault), cell.view());
+}
+
+void find_unexportable(FleetRow& row, const PlayerSettings& settings)
+{
+    for (std::size_t position = 0; position < import_entries.size(); ++position)
+        if (unexportable_value(settings, import_entries[position]) != Unexportable::none)
+            add_row_problem(row, RowProblemKind::unexportable, 0, position + 1);
+}
+
+// A value the player would take but its network could not work with stops
+// the row like any other problem: the player would be out of reach. The
+// row keeps no settings, so the sentence is written now, while they are at
+// hand, and the problem points to it.
+void find_network_warnings_of_row(FleetCheck& check, FleetRow& row, const PlayerSettings& settings)
+{
+    const NetworkWarnings warnings = find_network_warnings(settings, all_fields_known());
+    for (std::size_t i = 0; i < warnings.count; ++i) {
+        if (is_note(warnings.items[i].finding))
+            continue;
+        char* text = nullptr;
+        std::size_t length = 0;
+        std::FILE* sentence = open_memstream(&text, &length);
+        if (sentence == nullptr)
+            continue;
+        print_labelled_network_warning(sentence, settings, warnings.items[i], ValueSource::taken);
+        std::fclose(sentence);
+        add_row_problem(row, RowProblemKind::network, 0, check.network_sentences.size());
+        check.network_sentences.append(text, length);
+        check.network_sentences.push_back('\0');
+        std::free(text);
+    }
 }
 
 void read_row(RosterReading& reading, FleetRow& row)
@@ -162,7 +201,8 @@ void read_row(RosterReading& reading, FleetRow& row)
     const FleetCheck& check = reading.check;
     row = FleetRow{};
     row.line = reading.line;
-    row.settings = reading.start;
+    PlayerSettings& settings = reading.settings;
+    settings = reading.start;
     if (reading.cell_count != check.column_count)
         add_row_problem(row, RowProblemKind::cell_count, 0, reading.cell_count);
     const Cell missing;
@@ -176,8 +216,10 @@ void read_row(RosterReading& reading, FleetRow& row)
         // An empty cell keeps the starting value; a settings file cannot
         // carry an empty one anyway.
         if (cell.length > 0)
-            apply_cell(row, i, import_entries[position], cell);
+            apply_cell(row, settings, i, import_entries[position], cell);
     }
+    find_unexportable(row, settings);
+    find_network_warnings_of_row(reading.check, row, settings);
 }
 
 bool all_cells_empty(const RosterReading& reading)
@@ -202,6 +244,23 @@ void on_cell(void* text, std::size_t length, void* data)
     ++reading.cell_count;
 }
 
+void take_row(RosterReading& reading)
+{
+    FleetCheck& check = reading.check;
+    if (check.row_count == fleet_most_rows) {
+        add_roster_problem(check, RosterProblemKind::too_many_rows, reading.line, 0);
+        reading.stopped = true;
+        return;
+    }
+    const std::size_t index = check.row_count++;
+    const bool kept = index < reading.rows.size();
+    if (!kept && reading.take == nullptr)
+        return;
+    read_row(reading, kept ? reading.rows[index] : reading.spare_row);
+    if (reading.take != nullptr && !reading.take(reading.context, index, reading.settings))
+        reading.stopped = reading.take_stopped = true;
+}
+
 void on_row_end(int, void* data)
 {
     auto& reading = *static_cast<RosterReading*>(data);
@@ -209,10 +268,7 @@ void on_row_end(int, void* data)
         read_header(reading);
         reading.header_read = true;
     } else if (!all_cells_empty(reading)) {
-        FleetCheck& check = reading.check;
-        if (check.row_count < reading.rows.size())
-            read_row(reading, reading.rows[check.row_count]);
-        ++check.row_count;
+        take_row(reading);
     }
     reading.cell_count = 0;
 }
@@ -224,7 +280,7 @@ bool parse_roster(std::span<const std::uint8_t> roster, RosterReading& reading)
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
         return false;
     bool parsed = true;
-    while (parsed && !roster.empty()) {
+    while (parsed && !reading.stopped && !roster.empty()) {
         const auto* line_feed = static_cast<const std::uint8_t*>(std::memchr(roster.data(), '\n', roster.size()));
         const std::size_t length = line_feed == nullptr ? roster.size() : static_cast<std::size_t>(line_feed - roster.data()) + 1;
         parsed = csv_parse(&parser, roster.data(), length, on_cell, on_row_end, &reading) == length;
@@ -232,48 +288,35 @@ bool parse_roster(std::span<const std::uint8_t> roster, RosterReading& reading)
         if (parsed && line_feed != nullptr && !roster.empty())
             ++reading.line;
     }
-    parsed = parsed && csv_fini(&parser, on_cell, on_row_end, &reading) == 0;
+    parsed = parsed && (reading.stopped || csv_fini(&parser, on_cell, on_row_end, &reading) == 0);
     csv_free(&parser);
     return parsed;
 }
 
-bool same_name(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(*a) != lower(*b))
-            return false;
-    }
-    return *a == *b;
-}
-
-// Folders on the storage and on a technician's desktop often ignore case,
-// so names that differ only in case would share one.
+// Folders on a stick ignore case, so names that differ only in case would
+// share one. The rows sorted by name (in roster order among equal names)
+// put each group of one name side by side; each row of a group names the
+// first other row of it.
 void find_same_names(std::span<FleetRow> rows, std::size_t name_column)
 {
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        for (std::size_t j = 0; j < rows.size(); ++j)
-            if (i != j && rows[i].device_name[0] != '\0' && same_name(rows[i].device_name, rows[j].device_name)) {
-                add_row_problem(rows[i], RowProblemKind::same_name, name_column, rows[j].line, rows[i].device_name);
-                break;
-            }
-}
-
-void find_unexportable(FleetRow& row)
-{
-    for (std::size_t position = 0; position < import_entries.size(); ++position)
-        if (unexportable_value(row.settings, import_entries[position]) != Unexportable::none)
-            add_row_problem(row, RowProblemKind::unexportable, 0, position + 1);
-}
-
-// A value the player would take but its network could not work with stops
-// the row like any other problem: the player would be out of reach.
-void find_network_warnings_of_row(FleetRow& row)
-{
-    const NetworkWarnings warnings = find_network_warnings(row.settings, all_fields_known());
-    for (std::size_t i = 0; i < warnings.count; ++i)
-        if (!is_note(warnings.items[i].finding))
-            add_row_problem(row, RowProblemKind::network, 0, i);
+    std::vector<std::uint32_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    const auto name = [&](std::uint32_t i) { return std::string_view(rows[i].device_name); };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return compare_folder_names(name(a), name(b)) < 0; });
+    for (std::size_t first = 0, end = 0; first < order.size(); first = end) {
+        end = first + 1;
+        while (end < order.size() && compare_folder_names(name(order[first]), name(order[end])) == 0)
+            ++end;
+        if (end - first < 2 || name(order[first]).empty())
+            continue;
+        for (std::size_t i = first; i < end; ++i) {
+            FleetRow& row = rows[order[i]];
+            const FleetRow& other = rows[order[i == first ? first + 1 : first]];
+            add_row_problem(row, RowProblemKind::same_name, name_column, other.line, row.device_name);
+        }
+    }
 }
 
 std::size_t column_of(const FleetCheck& check, std::size_t position)
@@ -282,6 +325,14 @@ std::size_t column_of(const FleetCheck& check, std::size_t position)
         if (check.columns[i].known && check.columns[i].position == position)
             return i;
     return 0;
+}
+
+std::span<const std::uint8_t> without_byte_order_mark(std::span<const std::uint8_t> roster)
+{
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (roster.size() >= 3 && std::memcmp(roster.data(), byte_order_mark.data(), 3) == 0)
+        return roster.subspan(3);
+    return roster;
 }
 
 } // namespace
@@ -308,9 +359,8 @@ bool read_fleet_start(std::span<const std::uint8_t> bytes, PlayerSettings& setti
 FleetCheck check_fleet(std::span<const std::uint8_t> roster, const PlayerSettings& start, std::span<FleetRow> rows)
 {
     FleetCheck check;
-    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-    if (roster.size() >= 3 && std::memcmp(roster.data(), byte_order_mark.data(), 3) == 0)
-        roster = roster.subspan(3);
+    roster = without_byte_order_mark(roster);
+    check.start = start;
     RosterReading reading{start, rows, check};
     if (!parse_roster(roster, reading))
         add_roster_problem(check, RosterProblemKind::not_csv, reading.line, 0);
@@ -323,12 +373,18 @@ FleetCheck check_fleet(std::span<const std::uint8_t> roster, const PlayerSetting
     check.rows_filled = std::min(rows.size(), check.row_count);
     const std::span<FleetRow> filled = rows.first(check.rows_filled);
     find_same_names(filled, column_of(check, device_name_position()));
-    for (FleetRow& row : filled) {
-        find_unexportable(row);
-        find_network_warnings_of_row(row);
+    for (const FleetRow& row : filled)
         check.rows_with_problems += row.problem_count > 0 ? 1 : 0;
-    }
     return check;
+}
+
+bool visit_fleet_players(std::span<const std::uint8_t> roster, const PlayerSettings& start, TakePlayer take,
+                         void* context)
+{
+    FleetCheck check;
+    RosterReading reading{start, {}, check, take, context};
+    parse_roster(without_byte_order_mark(roster), reading);
+    return !reading.take_stopped;
 }
 
 bool fleet_is_ready(const FleetCheck& check)
@@ -337,13 +393,13 @@ bool fleet_is_ready(const FleetCheck& check)
            check.rows_filled == check.row_count;
 }
 
-bool render_player_file(const FleetRow& row, PlayerFile& file)
+bool render_player_file(const PlayerSettings& settings, PlayerFile& file)
 {
     file.length = 0;
     std::FILE* out = fmemopen(file.bytes, sizeof file.bytes, "w");
     if (out == nullptr)
         return false;
-    write_settings_entries(out, row.settings);
+    write_settings_entries(out, settings);
     const bool written = std::fflush(out) == 0 && !std::ferror(out);
     const long length = std::ftell(out);
     std::fclose(out);

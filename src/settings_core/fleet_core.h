@@ -10,13 +10,16 @@
 //
 // Use: read_fleet_start() for the starting settings; check_fleet() with an
 // empty span to learn the number of rows, then with room for them; when
-// fleet_is_ready(), render_player_file() for each row.
+// fleet_is_ready(), each player's settings from visit_fleet_players() and
+// its file from render_player_file(). Rows keep their report only, not the
+// player's settings, so that a roster of fleet_most_rows stays small.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "settings/record_layout.h"
 
@@ -26,6 +29,9 @@ inline constexpr std::size_t fleet_most_columns = 57;
 inline constexpr std::size_t fleet_most_problems = 8;
 // A device name, as long as the player's DeviceName field holds.
 inline constexpr std::size_t device_name_room = 18;
+// Players in one roster at most: far more than a fleet is set up from one
+// table, and few enough that the check stays well within a second.
+inline constexpr std::size_t fleet_most_rows = 10000;
 
 enum class FleetStartKind : std::uint8_t { record, settings_text };
 
@@ -49,6 +55,7 @@ enum class RosterProblemKind : std::uint8_t {
     no_device_name,   // no DeviceName column: each player's folder is named by it
     too_many_columns, // more columns than there are settings
     no_rows,          // a header and no player
+    too_many_rows,    // more than fleet_most_rows players; `line` is the first one too many
 };
 
 struct RosterProblem {
@@ -64,25 +71,24 @@ enum class RowProblemKind : std::uint8_t {
     blank,         // a value in a settings file cannot hold a blank, tab, line break or zero byte
     too_long,      // `detail` characters, more than the field or a value holds
     no_name,       // the DeviceName cell is empty
-    unusable_name, // ".", ".." or a name with "/" cannot name a folder
-    same_name,     // the row on line `detail` has this name too (case ignored)
+    unusable_name, // the name cannot name a folder; `detail` is its FolderNameFault
+    same_name,     // the row on line `detail` has this name too, as a stick's folders compare names
     unexportable,  // the setting at position `detail` (1-based) has a value no file carries
-    network,       // warning `detail` (0-based) of find_network_warnings() on the row's settings
+    network,       // the sentence at `detail` in FleetCheck::network_sentences
 };
 
 struct RowProblem {
     RowProblemKind kind;
-    std::uint32_t column = 0; // 0-based; the DeviceName column for names
+    std::uint8_t column = 0;  // 0-based; the DeviceName column for names
     std::uint32_t detail = 0;
     char value[64] = {};      // the cell, cut to fit; a password's too, never to be shown
 };
 
 struct FleetRow {
-    std::uint32_t line = 0; // the roster line the row ends on
+    std::uint32_t line = 0;         // the roster line the row ends on
+    std::uint32_t problem_count = 0; // all of them, kept or not
     char device_name[device_name_room] = {}; // the DeviceName cell, cut to fit
-    PlayerSettings settings;                 // the starting settings with the row applied
     std::array<RowProblem, fleet_most_problems> problems{};
-    std::size_t problem_count = 0; // all of them, kept or not
 };
 
 struct FleetColumn {
@@ -92,6 +98,9 @@ struct FleetColumn {
 };
 
 struct FleetCheck {
+    // A value no settings file can carry comes from here: a cell is checked
+    // before it is applied, so every value a row sets can be carried.
+    PlayerSettings start;
     std::array<FleetColumn, fleet_most_columns> columns{};
     std::size_t column_count = 0;
     std::array<RosterProblem, fleet_most_problems> roster_problems{};
@@ -99,16 +108,28 @@ struct FleetCheck {
     std::size_t row_count = 0;            // players in the roster
     std::size_t rows_filled = 0;          // as many as there was room for
     std::size_t rows_with_problems = 0;   // among the rows filled
+    // The network warnings' sentences of the rows filled, each ended by a
+    // zero byte, written while the row's settings were at hand.
+    std::string network_sentences;
 };
 
 // Reads the roster (UTF-8 or ASCII; a leading byte-order mark is dropped;
 // rows with every cell empty are left out; an empty cell keeps the starting
 // value) and checks each row over `start`, filling as many rows as `rows`
-// has room for.
+// has room for. Reading stops at the first player beyond fleet_most_rows.
 FleetCheck check_fleet(std::span<const std::uint8_t> roster, const PlayerSettings& start, std::span<FleetRow> rows);
 
 // Whether files can be written: every row was filled and none has a problem.
 bool fleet_is_ready(const FleetCheck& check);
+
+// Called with each player's 0-based row and settings (the starting settings
+// with the row applied), in roster order; returns false to stop.
+using TakePlayer = bool (*)(void* context, std::size_t row, const PlayerSettings& settings);
+
+// Reads the roster again and hands every player to `take`; for a roster
+// that check_fleet() found ready. False when `take` stopped it.
+bool visit_fleet_players(std::span<const std::uint8_t> roster, const PlayerSettings& start, TakePlayer take,
+                         void* context);
 
 // A player's settings file, byte for byte what export writes for its record.
 struct PlayerFile {
@@ -116,4 +137,4 @@ struct PlayerFile {
     std::size_t length = 0;
 };
 
-bool render_player_file(const FleetRow& row, PlayerFile& file);
+bool render_player_file(const PlayerSettings& settings, PlayerFile& file);

@@ -6,6 +6,7 @@
 #include "settings_core/export_text.h"
 #include "settings_core/field_display.h"
 #include "settings_core/network_warnings.h"
+#include "settings_core/folder_name.h"
 #include "settings/import_entries.h"
 #include "settings/record_fields.h"
 
@@ -24,6 +25,26 @@ void print_cell(std::FILE* out, Field field, const RowProblem& problem)
         std::fputs("the password", out);
     else
         print_quoted(out, problem.value);
+}
+
+const char* why_no_folder(FolderNameFault fault)
+{
+    switch (fault) {
+    case FolderNameFault::dot_name:
+        return "it names the folder itself or the one above";
+    case FolderNameFault::not_portable:
+        return "a name is kept to printable ASCII (no control byte, no letter beyond ASCII), so that every "
+               "stick and computer compares names alike";
+    case FolderNameFault::reserved_character:
+        return "a stick and Windows refuse < > : \" / \\ | ? * in a name";
+    case FolderNameFault::reserved_name:
+        return "Windows keeps CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9, with any extension, for devices";
+    case FolderNameFault::trailing_dot:
+        return "Windows drops a final dot, so it would be the folder of the name without it";
+    case FolderNameFault::none:
+        break;
+    }
+    return "";
 }
 
 void print_cell_problem(std::FILE* out, Field field, const RowProblem& problem)
@@ -51,12 +72,11 @@ void print_cell_problem(std::FILE* out, Field field, const RowProblem& problem)
         break;
     case RowProblemKind::unusable_name:
         print_cell(out, field, problem);
-        std::fputs(" cannot name a folder", out);
+        std::fprintf(out, " cannot name a folder: %s", why_no_folder(static_cast<FolderNameFault>(problem.detail)));
         break;
     case RowProblemKind::same_name:
         print_cell(out, field, problem);
-        std::fprintf(out, " is also the name on line %u (names that differ only in case share a folder on most "
-                          "storage)",
+        std::fprintf(out, " is also the name on line %u (names that differ only in case are one folder on a stick)",
                      static_cast<unsigned>(problem.detail));
         break;
     case RowProblemKind::cell_count:
@@ -98,10 +118,13 @@ void write_roster_problem(std::FILE* out, const FleetCheck& check, const RosterP
     case RosterProblemKind::no_rows:
         std::fputs("a header and no player", out);
         break;
+    case RosterProblemKind::too_many_rows:
+        std::fprintf(out, "more than %zu players, the most one roster takes: split the roster", fleet_most_rows);
+        break;
     }
 }
 
-void write_row_problem(std::FILE* out, const FleetCheck& check, const FleetRow& row, const RowProblem& problem)
+void write_row_problem(std::FILE* out, const FleetCheck& check, const RowProblem& problem)
 {
     if (problem.kind == RowProblemKind::cell_count) {
         std::fprintf(out, "the row has %u cells; the header has %zu", static_cast<unsigned>(problem.detail),
@@ -112,14 +135,13 @@ void write_row_problem(std::FILE* out, const FleetCheck& check, const FleetRow& 
         const Field field = import_entries[problem.detail - 1].field;
         print_key(out, field);
         std::fputs(" = ", out);
-        print_field_content(out, row.settings, field, Secrets::masked, false);
+        print_field_content(out, check.start, field, Secrets::masked, false);
         std::fputs(": no settings file can carry this value; set it in a column or in the starting settings", out);
         return;
     }
     if (problem.kind == RowProblemKind::network) {
-        const NetworkWarnings warnings = find_network_warnings(row.settings, all_fields_known());
-        if (problem.detail < warnings.count)
-            print_labelled_network_warning(out, row.settings, warnings.items[problem.detail], ValueSource::taken);
+        if (problem.detail < check.network_sentences.size())
+            std::fputs(check.network_sentences.c_str() + problem.detail, out);
         return;
     }
     const Field field = import_entries[check.columns[problem.column].position].field;
@@ -128,17 +150,22 @@ void write_row_problem(std::FILE* out, const FleetCheck& check, const FleetRow& 
     print_cell_problem(out, field, problem);
 }
 
+void write_row_name(std::FILE* out, const FleetRow& row)
+{
+    print_quoted(out, row.device_name);
+}
+
 void write_row_status(std::FILE* out, const FleetRow& row)
 {
     if (row.problem_count == 0)
         std::fputs("ok", out);
     else
-        std::fprintf(out, "%zu problem%s", row.problem_count, row.problem_count == 1 ? "" : "s");
+        std::fprintf(out, "%u problem%s", static_cast<unsigned>(row.problem_count), row.problem_count == 1 ? "" : "s");
 }
 
 std::size_t kept_row_problems(const FleetRow& row)
 {
-    return std::min(row.problem_count, row.problems.size());
+    return std::min(static_cast<std::size_t>(row.problem_count), row.problems.size());
 }
 
 std::size_t kept_roster_problems(const FleetCheck& check)

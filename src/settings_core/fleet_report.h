@@ -11,7 +11,11 @@
 void write_roster_problem(std::FILE* out, const FleetCheck& check, const RosterProblem& problem);
 
 // What is wrong in one row; a password is never shown.
-void write_row_problem(std::FILE* out, const FleetCheck& check, const FleetRow& row, const RowProblem& problem);
+void write_row_problem(std::FILE* out, const FleetCheck& check, const RowProblem& problem);
+
+// The row's DeviceName quoted as check quotes values, so that no byte of
+// it reaches a terminal as it is.
+void write_row_name(std::FILE* out, const FleetRow& row);
 
 // "ok", or "1 problem" / "N problems".
 void write_row_status(std::FILE* out, const FleetRow& row);

@@ -31,14 +31,15 @@ void check_roster(std::span<const std::uint8_t> roster, const std::uint8_t* reco
 void write_row(std::FILE* out, const FleetCheck& check, const FleetRow& row)
 {
     json_member(out, "line", static_cast<long>(row.line), true);
-    json_member(out, "name", std::string_view(row.device_name));
+    json_name(out, "name");
+    json_sentence(out, [&](std::FILE* sentence) { write_row_name(sentence, row); });
     json_name(out, "status");
     json_sentence(out, [&](std::FILE* sentence) { write_row_status(sentence, row); });
     json_name(out, "problems");
     std::fputc('[', out);
     for (std::size_t i = 0; i < kept_row_problems(row); ++i) {
         std::fputs(i == 0 ? "" : ",", out);
-        json_sentence(out, [&](std::FILE* sentence) { write_row_problem(sentence, check, row, row.problems[i]); });
+        json_sentence(out, [&](std::FILE* sentence) { write_row_problem(sentence, check, row.problems[i]); });
     }
     std::fputc(']', out);
     json_member(out, "more", static_cast<long>(row.problem_count - kept_row_problems(row)));
@@ -63,6 +64,24 @@ void write_fleet_report(std::FILE* out, const CheckedRoster& checked)
         std::fputc('}', out);
     }
     std::fputc(']', out);
+}
+
+// The one player whose file is asked for, and its file.
+struct WantedPlayer {
+    std::size_t row = 0;
+    bool found = false;
+    PlayerSettings settings;
+    PlayerFile file;
+};
+
+bool take_wanted_player(void* context, std::size_t row, const PlayerSettings& settings)
+{
+    auto& wanted = *static_cast<WantedPlayer*>(context);
+    if (row != wanted.row)
+        return true;
+    wanted.settings = settings;
+    wanted.found = true;
+    return false;
 }
 
 } // namespace
@@ -96,9 +115,12 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* settings_fleet_file(const std::uint8_t* roste
     check_roster({roster, length}, record, checked);
     if (!fleet_is_ready(checked.check) || row < 0 || static_cast<std::size_t>(row) >= checked.rows.size())
         return nullptr;
-    PlayerFile file;
-    if (!render_player_file(checked.rows[static_cast<std::size_t>(row)], file))
+    WantedPlayer wanted;
+    wanted.row = static_cast<std::size_t>(row);
+    visit_fleet_players({roster, length}, checked.check.start, take_wanted_player, &wanted);
+    if (!wanted.found || !render_player_file(wanted.settings, wanted.file))
         return nullptr;
+    const PlayerFile& file = wanted.file;
     auto* bytes = static_cast<std::uint8_t*>(std::malloc(file.length));
     if (bytes == nullptr)
         return nullptr;

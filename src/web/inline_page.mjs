@@ -1,7 +1,7 @@
 // Makes the one-file settings editor: the page's template with its style,
-// the compiled settings code (script and WebAssembly) and its own script
-// inlined, and a Content-Security-Policy that allows exactly those inline
-// parts, by their hashes, and no connection of any kind.
+// the compiled settings code (script and WebAssembly), its own script and
+// the release's version inlined, and a Content-Security-Policy that allows
+// exactly those inline parts, by their hashes, and no connection of any kind.
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 
@@ -9,7 +9,7 @@ function options(argv) {
     const named = {};
     for (let i = 2; i < argv.length; i += 2)
         named[argv[i].replace(/^--/, '')] = argv[i + 1];
-    for (const name of ['template', 'style', 'script', 'core', 'wasm', 'output'])
+    for (const name of ['template', 'style', 'script', 'core', 'wasm', 'version', 'output'])
         if (!named[name])
             throw new Error(`inline_page: --${name} is missing`);
     return named;
@@ -48,7 +48,7 @@ const policy = [
     "base-uri 'none'",
 ].join('; ');
 
-const parts = { policy, style, core, script, wasm };
+const parts = { policy, style, core, script, wasm, version: named.version };
 const page = readFileSync(named.template, 'utf8').replace(/\{\{(\w+)\}\}/g, (whole, name) => {
     if (!(name in parts))
         throw new Error(`inline_page: the template names an unknown part ${whole}`);

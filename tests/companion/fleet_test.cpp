@@ -3,11 +3,14 @@
 // roster's header is wrong.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <vector>
 
@@ -98,7 +101,7 @@ TEST_P(FleetFromGoodRoster, writes_for_each_player_the_file_export_writes_for_it
     const ToolRun run = run_fleet(folder, good_roster, folder.path("start"));
     ASSERT_EQ(run.status, 0) << run.all();
     EXPECT_EQ(run.err, "");
-    EXPECT_NE(run.out.find("line 2    Lobby-1           ok\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("line 2    \"Lobby-1\"           ok\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("wrote 3 settings files"), std::string::npos) << run.out;
     for (const Player& player : players) {
         const std::string path = player_file(folder, player.name);
@@ -138,7 +141,7 @@ std::string roster_with_row(const char* row)
 
 const std::array bad_rosters = {
     BadRoster{"word_outside_the_list", "Foyer,198.51.100.30,Group11,Slave,7",
-              {"line 4    Foyer             1 problem\n",
+              {"line 4    \"Foyer\"             1 problem\n",
                "    [Group] (column 3): \"Group11\" is no word of this field; allowed: Group01, "}},
     BadRoster{"word_in_the_wrong_case", "Foyer,198.51.100.30,Group02,slave,7",
               {"[SYNCType] (column 4): \"slave\" is no word of this field (words are case-sensitive: \"Slave\"?)"}},
@@ -154,13 +157,33 @@ const std::array bad_rosters = {
     BadRoster{"empty_name", ",198.51.100.30,Group02,Slave,7",
               {"[DeviceName] (column 1): empty: every player needs a name, which names its folder\n"}},
     BadRoster{"name_of_the_parent_folder", "..,198.51.100.30,Group02,Slave,7",
-              {"[DeviceName] (column 1): \"..\" cannot name a folder\n"}},
+              {"[DeviceName] (column 1): \"..\" cannot name a folder: it names the folder itself or the one above\n"}},
     BadRoster{"name_with_a_slash", "a/b,198.51.100.30,Group02,Slave,7",
-              {"[DeviceName] (column 1): \"a/b\" cannot name a folder\n"}},
+              {"[DeviceName] (column 1): \"a/b\" cannot name a folder: a stick and Windows refuse < > : \" / \\ | ? * "
+               "in a name\n"}},
+    BadRoster{"name_with_a_colon", "a:b,198.51.100.30,Group02,Slave,7",
+              {"[DeviceName] (column 1): \"a:b\" cannot name a folder: a stick and Windows refuse"}},
+    BadRoster{"name_with_wildcards", "a*b?,198.51.100.30,Group02,Slave,7",
+              {"[DeviceName] (column 1): \"a*b?\" cannot name a folder: a stick and Windows refuse"}},
+    BadRoster{"name_of_a_device", "CON,198.51.100.30,Group02,Slave,7",
+              {"[DeviceName] (column 1): \"CON\" cannot name a folder: Windows keeps CON, PRN, AUX, NUL, COM1-COM9 "
+               "and LPT1-LPT9, with any extension, for devices\n"}},
+    BadRoster{"name_of_a_device_with_an_extension", "com1.lobby,198.51.100.30,Group02,Slave,7",
+              {"[DeviceName] (column 1): \"com1.lobby\" cannot name a folder: Windows keeps"}},
+    BadRoster{"name_with_a_final_dot", "Lobby-1.,198.51.100.30,Group02,Slave,7",
+              {"[DeviceName] (column 1): \"Lobby-1.\" cannot name a folder: Windows drops a final dot, so it would be "
+               "the folder of the name without it\n"}},
+    BadRoster{"name_beyond_ascii", "Caf\xC3\xA9,198.51.100.30,Group02,Slave,7",
+              {"line 4    \"Caf\\xC3\\xA9\"       1 problem\n",
+               "[DeviceName] (column 1): \"Caf\\xC3\\xA9\" cannot name a folder: a name is kept to printable ASCII (no "
+               "control byte, no letter beyond ASCII), so that every stick and computer compares names alike\n"}},
+    BadRoster{"name_with_an_escape_sequence", "\x1B]0;owned\x07,198.51.100.30,Group02,Slave,7",
+              {"line 4    \"\\x1B]0;owned\\x07\"", "[DeviceName] (column 1): \"\\x1B]0;owned\\x07\" cannot name a folder: "
+                                                   "a name is kept to printable ASCII"}},
     BadRoster{"names_that_collide", "lobby-1,198.51.100.30,Group02,Slave,7",
-              {"line 2    Lobby-1           1 problem\n"
+              {"line 2    \"Lobby-1\"           1 problem\n"
                "    [DeviceName] (column 1): \"Lobby-1\" is also the name on line 4",
-               "line 4    lobby-1           1 problem\n"
+               "line 4    \"lobby-1\"           1 problem\n"
                "    [DeviceName] (column 1): \"lobby-1\" is also the name on line 2"}},
     BadRoster{"address_the_network_cannot_use", "Foyer,198.51.100.300,Group02,Slave,7",
               {"line 4    Foyer             1 problem\n"
@@ -171,7 +194,7 @@ const std::array bad_rosters = {
               {"line 4    Foyer             1 problem\n"
                "    warning: [Gateway] (position 5) = \"198.51.100.1\": this is the player's own address ([IPAddress])"}},
     BadRoster{"cell_missing", "Foyer,198.51.100.30,Group02,Slave",
-              {"line 4    Foyer             1 problem\n    the row has 4 cells; the header has 5\n"}},
+              {"line 4    \"Foyer\"             1 problem\n    the row has 4 cells; the header has 5\n"}},
     BadRoster{"broken_quoting", "Foyer,\"198.51.100.30,Group02,Slave,7",
               {"roster line 4: the quoting is broken here: this is no CSV table\n"}},
 };
@@ -197,6 +220,8 @@ TEST_P(FleetFromBadRoster, reports_the_row_and_writes_nothing)
     }
     EXPECT_NE(run.out.find("\nnothing written: "), std::string::npos) << run.out;
     EXPECT_FALSE(file_exists(folder.path("fleet"))) << "something was written";
+    const auto control = std::find_if(run.out.begin(), run.out.end(), [](char c) { return c != '\n' && c >= 0 && c < 0x20; });
+    EXPECT_EQ(control, run.out.end()) << "a control byte reached the terminal:\n" << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rosters, FleetFromBadRoster, testing::ValuesIn(bad_rosters),
@@ -319,14 +344,171 @@ TEST(Fleet, refuses_a_starting_settings_file_the_player_would_not_take_whole)
     EXPECT_FALSE(file_exists(folder.path("fleet")));
 }
 
+TEST(Fleet, refuses_a_roster_of_more_than_10000_players)
+{
+    ScratchFolder folder;
+    write_whole_file(folder.path("start"), record_file(full_record()));
+    std::string roster = "DeviceName\n";
+    for (int player = 1; player <= 10001; ++player)
+        roster += "Player-" + std::to_string(player) + "\n";
+
+    const ToolRun run = run_fleet(folder, roster, folder.path("start"));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find(": 10000 players\nroster line 10002: more than 10000 players, the most one roster takes: "
+                           "split the roster\n"),
+              std::string::npos)
+        << run.out.substr(0, 400);
+    EXPECT_FALSE(file_exists(folder.path("fleet")));
+}
+
+// Every file and folder under `root`, each file with its bytes.
+std::map<std::string, std::string> tree_of(const std::string& root)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string path = entry.path().lexically_relative(root).string();
+        tree[path] = entry.is_regular_file() ? read_whole_file(entry.path().string()) : "(folder)";
+    }
+    return tree;
+}
+
+// The earlier run fleet leaves, with the folder of a player that the
+// roster below no longer names.
+void lay_earlier_run(const ScratchFolder& folder)
+{
+    for (const char* name : {"Lobby-1", "Lobby-2", "Old-Player"}) {
+        std::filesystem::create_directories(folder.path("fleet/") + name);
+        write_whole_file(player_file(folder, name), std::string("earlier file of ") + name + "\n");
+    }
+}
+
+// A file larger than this cannot be written, as on a full stick: the
+// players' files of the roster below fit, the last one does not.
+constexpr rlim_t room_for_a_file = 4200;
+
+constexpr const char* roster_with_a_large_file = "DeviceName,NTP_Server,AutoDownload_FTP_Path\n"
+                                                 "Lobby-1,,\n"
+                                                 "Lobby-2,,\n"
+                                                 "Foyer,"
+                                                 "ntp.with.a.name.as.long.as.the.field.takes.example.test.lobby.a,"
+                                                 "/a/path/as/long/as/the/field/takes/for/one/foyer/player/abcdefg\n";
+
+// A failure while the files are written, and what fleet says about it.
+struct OutputFault {
+    const char* name;
+    void (*lay_out)(const ScratchFolder&);
+    bool full;                           // files are cut at room_for_a_file
+    std::array<const char*, 2> expected; // on standard error
+};
+
+void PrintTo(const OutputFault& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::array output_faults = {
+    OutputFault{"a_full_stick_and_no_earlier_run", [](const ScratchFolder&) {}, true,
+                {"fleet/Foyer/QuillonSetting.txt: File too large\n",
+                 "nothing of this run was kept: " /* the folder */}},
+    OutputFault{"a_full_stick_over_an_earlier_run", lay_earlier_run, true,
+                {"fleet/Foyer/QuillonSetting.txt: File too large\n", "/fleet is as it was\n"}},
+    OutputFault{"a_folder_in_place_of_a_players_file",
+                [](const ScratchFolder& folder) {
+                    lay_earlier_run(folder);
+                    std::filesystem::create_directories(player_file(folder, "Foyer"));
+                },
+                false, {"fleet/Foyer/QuillonSetting.txt: is in the way: it is not a file\n", "/fleet is as it was\n"}},
+    OutputFault{"a_folder_of_the_same_name_in_another_case",
+                [](const ScratchFolder& folder) {
+                    lay_earlier_run(folder);
+                    std::filesystem::create_directories(folder.path("fleet/FOYER"));
+                    write_whole_file(player_file(folder, "FOYER"), "earlier file of FOYER\n");
+                },
+                false,
+                {"fleet/\"FOYER\": is in the way: it differs from the roster's \"Foyer\" only in case, and a stick "
+                 "holds one folder for both\n",
+                 "/fleet is as it was\n"}},
+};
+
+// Files are limited in size for player_settings only; a write beyond the
+// limit fails with EFBIG instead of ending the program.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(bool active) : active_(active)
+    {
+        if (!active_)
+            return;
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        const rlimit limited{room_for_a_file, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limited);
+        saved_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit()
+    {
+        if (!active_)
+            return;
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, saved_signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    bool active_;
+    rlimit saved_{};
+    void (*saved_signal_)(int) = SIG_DFL;
+};
+
+class FleetOutputFaults : public testing::TestWithParam<OutputFault> {};
+
+TEST_P(FleetOutputFaults, leave_the_output_folder_as_it_was_and_say_so)
+{
+    ScratchFolder folder;
+    write_whole_file(folder.path("start"), record_file(full_record()));
+    write_whole_file(folder.path("roster.csv"), roster_with_a_large_file);
+    GetParam().lay_out(folder);
+    const std::map<std::string, std::string> before = tree_of(folder.root());
+
+    ToolRun run;
+    {
+        const FileSizeLimit limit(GetParam().full);
+        run = run_tool(folder, {"fleet", folder.path("roster.csv"), "--from", folder.path("start"), "-o",
+                                folder.path("fleet")});
+    }
+    EXPECT_EQ(run.status, 2) << run.all();
+    std::size_t from = 0;
+    for (const char* expected : GetParam().expected) {
+        const std::size_t at = run.err.find(expected, from);
+        EXPECT_NE(at, std::string::npos) << "missing: " << expected << "\nin:\n" << run.err;
+        from = at == std::string::npos ? from : at;
+    }
+    std::map<std::string, std::string> after = tree_of(folder.root());
+    after.erase(".tool_stdout");
+    after.erase(".tool_stderr");
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FleetOutputFaults, testing::ValuesIn(output_faults),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Fleet, writes_the_large_file_when_there_is_room_for_it)
+{
+    ScratchFolder folder;
+    write_whole_file(folder.path("start"), record_file(full_record()));
+    const ToolRun run = run_fleet(folder, roster_with_a_large_file, folder.path("start"));
+    ASSERT_EQ(run.status, 0) << run.all();
+    EXPECT_LE(read_whole_file(player_file(folder, "Lobby-2")).size(), room_for_a_file);
+    EXPECT_GT(read_whole_file(player_file(folder, "Foyer")).size(), room_for_a_file);
+}
+
 TEST(Fleet, replaces_existing_files_and_links_but_writes_nothing_when_a_player_folder_is_in_the_way)
 {
     ScratchFolder folder;
     write_whole_file(folder.path("start"), record_file(full_record()));
-    std::filesystem::create_directories(folder.path("fleet/Lobby-1"));
-    std::filesystem::create_directories(folder.path("fleet/Lobby-2"));
+    lay_earlier_run(folder);
     write_whole_file(player_file(folder, "Lobby-1"), "old\n");
     chmod(player_file(folder, "Lobby-1").c_str(), 0644);
+    std::filesystem::remove(player_file(folder, "Lobby-2"));
     write_whole_file(folder.path("elsewhere.txt"), "elsewhere\n");
     ASSERT_EQ(symlink(folder.path("elsewhere.txt").c_str(), player_file(folder, "Lobby-2").c_str()), 0);
     write_whole_file(folder.path("fleet/Foyer"), "a file where a folder belongs\n");
@@ -339,6 +521,20 @@ TEST(Fleet, replaces_existing_files_and_links_but_writes_nothing_when_a_player_f
     std::filesystem::remove(folder.path("fleet/Foyer"));
     const ToolRun written = run_fleet(folder, good_roster, folder.path("start"));
     ASSERT_EQ(written.status, 0) << written.all();
+    EXPECT_NE(written.out.find("/fleet already holds the files of 2 of these players, from an earlier run; each is "
+                               "replaced: \"Lobby-1\", \"Lobby-2\"\n"),
+              std::string::npos)
+        << written.out;
+    EXPECT_NE(written.out.find("/fleet also holds 1 player folder this roster does not name, left as it is: "
+                               "\"Old-Player\"\n"),
+              std::string::npos)
+        << written.out;
+    EXPECT_EQ(read_whole_file(player_file(folder, "Old-Player")), "earlier file of Old-Player\n");
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path("fleet")))
+        entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"Foyer", "Lobby-1", "Lobby-2", "Old-Player"}));
     for (const char* name : {"Lobby-1", "Lobby-2"}) {
         EXPECT_EQ(mode_of(player_file(folder, name)), 0600u) << name;
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(player_file(folder, name))));

@@ -14,8 +14,9 @@ const session = chromiumSession((folder) => recordWithText(folder, 'full.setting
 
 const page = () => session.browser.page;
 
-// fleet's report: the roster's own problems, then per row its line, name,
-// "ok" or the number of problems, and each problem's sentence.
+// fleet's report: the roster's own problems, then per row its line, name
+// (quoted as check quotes values), "ok" or the number of problems, and each
+// problem's sentence.
 function parseFleetReport(out) {
     const lines = out.toString('utf8').split('\n').slice(1);
     const report = { rosterProblems: [], rows: [] };
@@ -86,7 +87,7 @@ async function goodRosterGivesFleetsFiles(way) {
     const { fleet, output, report, shown } = await rosterInBoth(`good-${way}`, goodRoster, way);
     assert.equal(fleet.status, 0, fleet.err);
     assert.deepEqual(shown, report);
-    assert.deepEqual(report.rows.map((row) => [row.name, row.status]), [['Lobby-1', 'ok'], ['Lobby-2', 'ok'], ['Foyer', 'ok']]);
+    assert.deepEqual(report.rows.map((row) => [row.name, row.status]), [['"Lobby-1"', 'ok'], ['"Lobby-2"', 'ok'], ['"Foyer"', 'ok']]);
     const buttons = page().locator('#fleet-rows button.player-file');
     assert.equal(await buttons.count(), 3);
     for (const [index, row] of report.rows.entries()) {
@@ -94,7 +95,7 @@ async function goodRosterGivesFleetsFiles(way) {
         assert.equal(await button.textContent(), `Save QuillonSetting.txt for ${row.name}`);
         const saved = await download(page(), () => button.click());
         assert.equal(saved.name, 'QuillonSetting.txt');
-        const written = readFileSync(join(output, row.name, 'QuillonSetting.txt'));
+        const written = readFileSync(join(output, JSON.parse(row.name), 'QuillonSetting.txt'));
         assert.ok(saved.bytes.equals(written), `${row.name}: page:\n${saved.bytes}\nfleet:\n${written}`);
     }
     assert.equal(await page().locator('#fleet-errors').isHidden(), true);
@@ -111,6 +112,10 @@ const badRosters = [
     ['addresses the network cannot work with', header +
         'Lobby-1,198.51.100.300,Group01,\nLobby-2,198.51.100.22,Group01,\nFoyer,198.51.100.1,Group02,\n', 2],
     ['a column that names no key', 'DeviceName,IPAdress\nLobby-1,198.51.100.21\n', 0],
+    ['names a stick cannot hold or tell apart, and one that would reach the terminal as it is', header +
+        'caf\u00e9,198.51.100.21,Group01,\nCAF\u00c9,198.51.100.22,Group01,\nLobby,198.51.100.23,Group01,\n' +
+        'Lobby.,198.51.100.24,Group01,\nCON,198.51.100.25,Group01,\na:b,198.51.100.26,Group01,\n' +
+        'a*b?,198.51.100.27,Group01,\n\u001b[2J,198.51.100.28,Group01,\n', 7],
 ];
 
 test('a roster with a wrong row gives fleet\'s report and offers no file, as fleet writes none', async (t) => {
