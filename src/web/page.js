@@ -499,7 +499,9 @@
         showWarningsInSummary(list);
         element('error-summary').hidden = false;
         state.summaryShown = true;
-        if (!document.title.startsWith('Error: '))
+        // Warnings alone are no error: the title says "Error:" only for errors.
+        document.title = document.title.replace(/^Error: /, '');
+        if (errors.length > 0)
             document.title = `Error: ${document.title}`;
     }
 

@@ -109,6 +109,8 @@ const badRosters = [
         'Lobby-1,198.51.100.21,Group01,\nlobby-1,198.51.100.22,Group01,\nFoyer,198.51.100.30,Group02,\n', 2],
     ['a password with a blank and a row short of a cell', header +
         'Lobby-1,198.51.100.21,Group01,two words\nLobby-2,198.51.100.22\n', 2],
+    ['addresses the network cannot work with', header +
+        'Lobby-1,198.51.100.300,Group01,\nLobby-2,198.51.100.22,Group01,\nFoyer,198.51.100.1,Group02,\n', 2],
     ['a column that names no key', 'DeviceName,IPAdress\nLobby-1,198.51.100.21\n', 0],
     ['names a stick cannot hold or tell apart, and one that would reach the terminal as it is', header +
         'caf\u00e9,198.51.100.21,Group01,\nCAF\u00c9,198.51.100.22,Group01,\nLobby,198.51.100.23,Group01,\n' +
