@@ -65,8 +65,9 @@ function roster(players) {
     return Buffer.from(`${lines.join('\n')}\n`);
 }
 
-// From choosing the roster until its last row is drawn, and the longest
-// task meanwhile: the page is frozen for that long at most.
+// From choosing the roster until its report and first page of rows are
+// drawn, and the longest task meanwhile: the page is frozen for that long
+// at most.
 async function openRoster(page, bytes, players) {
     await page.evaluate(() => {
         window.longestTask = 0;
@@ -80,9 +81,10 @@ async function openRoster(page, bytes, players) {
     await page.setInputFiles('#roster-file', { name: 'roster.csv', mimeType: 'text/csv', buffer: bytes });
     await page.waitForFunction((before) => Number(document.body.dataset.rosters || 0) > before, opened, { timeout: 120000 });
     const drawn = Date.now() - start;
-    const shown = await page.evaluate(() => document.querySelectorAll('#fleet-rows tr').length);
-    if (shown !== players)
-        throw new Error(`the page drew ${shown} rows of ${players}`);
+    const shown = await page.evaluate(() => [document.querySelectorAll('#fleet-rows tr').length,
+        document.getElementById('fleet-verdict').textContent]);
+    if (shown[0] !== Math.min(players, 500) || !shown[1].startsWith(`${players} players, every row right`))
+        throw new Error(`the page drew ${shown[0]} rows and said: ${shown[1]}`);
     return { drawn, longest: await page.evaluate(() => window.longestTask) };
 }
 
@@ -114,7 +116,7 @@ const rows = [
         `${ms(median(checks))} / ${ms(checkMean)} / ${ms(percentile(checks, 0.95))} / ${ms(Math.max(...checks))}`, '< 10 ms',
         median(checks) < 10],
     ['Open that file with the page and draw its report', `${drawn} ms`, '(none)', null],
-    [`Open a roster of ${rosterPlayers.toLocaleString('en')} players over it and draw every row`, `${rosterOpened.drawn} ms`, '(none)', null],
+    [`Open a roster of ${rosterPlayers.toLocaleString('en')} players over it and draw its report (first 500 rows)`, `${rosterOpened.drawn} ms`, '(none)', null],
     ['Longest task meanwhile (the page does not answer for that long)', ms(rosterOpened.longest), '≤ 1 s',
         rosterOpened.longest <= 1000],
 ];
