@@ -65,20 +65,28 @@ function roster(players) {
     return Buffer.from(`${lines.join('\n')}\n`);
 }
 
-// From choosing the roster until its report and first page of rows are
-// drawn, and the longest task meanwhile: the page is frozen for that long
-// at most.
+// From dropping the roster on the page until its report and first page of
+// rows are drawn, and the longest task meanwhile: the page is frozen for
+// that long at most. The file is made in the page beforehand, so that no
+// task of the benchmark's own is counted.
 async function openRoster(page, bytes, players) {
+    await page.evaluate((text) => {
+        window.benchRoster = new File([text], 'roster.csv', { type: 'text/csv' });
+    }, bytes.toString('utf8'));
+    const opened = await page.evaluate(() => Number(document.body.dataset.rosters || 0));
+    const start = Date.now();
     await page.evaluate(() => {
         window.longestTask = 0;
         new PerformanceObserver((list) => {
             for (const entry of list.getEntries())
                 window.longestTask = Math.max(window.longestTask, entry.duration);
         }).observe({ type: 'longtask' });
+        const transfer = new DataTransfer();
+        transfer.items.add(window.benchRoster);
+        const zone = document.getElementById('roster-drop');
+        zone.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
     });
-    const opened = await page.evaluate(() => Number(document.body.dataset.rosters || 0));
-    const start = Date.now();
-    await page.setInputFiles('#roster-file', { name: 'roster.csv', mimeType: 'text/csv', buffer: bytes });
     await page.waitForFunction((before) => Number(document.body.dataset.rosters || 0) > before, opened, { timeout: 120000 });
     const drawn = Date.now() - start;
     const shown = await page.evaluate(() => [document.querySelectorAll('#fleet-rows tr').length,

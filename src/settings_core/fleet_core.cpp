@@ -381,6 +381,12 @@ bool visit_fleet_players(std::span<const std::uint8_t> roster, const PlayerSetti
     return !reading.take_stopped;
 }
 
+std::size_t fleet_rows_room(std::span<const std::uint8_t> roster)
+{
+    const auto lines = static_cast<std::size_t>(std::count(roster.begin(), roster.end(), '\n')) + 1;
+    return std::min(lines, fleet_most_rows);
+}
+
 bool fleet_is_ready(const FleetCheck& check)
 {
     return check.roster_problem_count == 0 && check.rows_with_problems == 0 && check.row_count > 0 &&

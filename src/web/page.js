@@ -578,8 +578,16 @@
         const roster = new Uint8Array(await file.arrayBuffer());
         // The report and the files stay those of the settings as they were
         // when the roster was opened.
-        state.fleet = { roster, start: new Uint8Array(state.record || blankRecord()) };
-        showFleet(file.name, checkRoster(roster, state.fleet.start));
+        const fleet = { roster, start: new Uint8Array(state.record || blankRecord()) };
+        state.fleet = fleet;
+        const report = checkRoster(roster, fleet.start);
+        // The check and the drawing are two tasks, so that the page answers
+        // in between even with the largest roster; a roster opened meanwhile
+        // is the one shown.
+        await new Promise((resolve) => setTimeout(resolve));
+        if (state.fleet !== fleet)
+            return;
+        showFleet(file.name, report);
         document.body.dataset.rosters = String(Number(document.body.dataset.rosters || 0) + 1);
     }
 
