@@ -24,8 +24,9 @@ void check_roster(std::span<const std::uint8_t> roster, const std::uint8_t* reco
 {
     PlayerSettings start;
     std::memcpy(start.bytes.data(), record, start.bytes.size());
-    checked.rows.resize(check_fleet(roster, start, {}).row_count);
+    checked.rows.resize(fleet_rows_room(roster));
     checked.check = check_fleet(roster, start, checked.rows);
+    checked.rows.resize(checked.check.rows_filled);
 }
 
 void write_row(std::FILE* out, const FleetCheck& check, const FleetRow& row)

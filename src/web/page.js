@@ -692,8 +692,16 @@
         const roster = new Uint8Array(await file.arrayBuffer());
         // The report and the files stay those of the settings as they were
         // when the roster was opened.
-        state.fleet = { roster, start: new Uint8Array(state.record || blankRecord()) };
-        showFleet(file.name, checkRoster(roster, state.fleet.start));
+        const fleet = { roster, start: new Uint8Array(state.record || blankRecord()) };
+        state.fleet = fleet;
+        const report = checkRoster(roster, fleet.start);
+        // The check and the drawing are two tasks, so that the page answers
+        // in between even with the largest roster; a roster opened meanwhile
+        // is the one shown.
+        await new Promise((resolve) => setTimeout(resolve));
+        if (state.fleet !== fleet)
+            return;
+        showFleet(file.name, report);
         document.body.dataset.rosters = String(Number(document.body.dataset.rosters || 0) + 1);
     }
 
@@ -744,17 +752,82 @@
         return cell;
     }
 
-    function fleetErrorLink(text, target) {
+    // A roster of thousands of players is shown a page of rows at a time,
+    // and its error summary links the first rows with problems: drawing
+    // every row at once would hold the page for seconds.
+    const fleetRowsPerPage = 500;
+    const fleetLinksShown = 100;
+
+    function fleetErrorLink(text, target, beforeFocus = () => {}) {
         const item = document.createElement('li');
         const link = document.createElement('a');
         link.href = `#${target}`;
         link.textContent = text;
         link.addEventListener('click', (event) => {
             event.preventDefault();
+            beforeFocus();
             element(target).focus();
         });
         item.append(link);
         return item;
+    }
+
+    function fleetRow(report, row, index) {
+        const line = document.createElement('tr');
+        line.id = `fleet-row-${index}`;
+        line.tabIndex = -1;
+        line.className = row.problems.length > 0 ? 'has-problems' : '';
+        line.append(textCell(String(row.line)), textCell(row.name), rowChecks(row), rowFile(report, row, index));
+        return line;
+    }
+
+    // The line above the table that says which players it shows, with a
+    // button to each neighbouring page.
+    function fleetPages() {
+        let pages = document.getElementById('fleet-pages');
+        if (!pages) {
+            pages = document.createElement('p');
+            pages.id = 'fleet-pages';
+            document.querySelector('#fleet-report .table-scroll').before(pages);
+        }
+        return pages;
+    }
+
+    function fleetPageButton(report, page) {
+        const first = page * fleetRowsPerPage;
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.textContent = `Show players ${first + 1} to ${Math.min(report.rows.length, first + fleetRowsPerPage)}`;
+        button.addEventListener('click', () => showFleetPage(report, page));
+        return button;
+    }
+
+    function showFleetPage(report, page) {
+        const first = page * fleetRowsPerPage;
+        const end = Math.min(report.rows.length, first + fleetRowsPerPage);
+        element('fleet-rows').replaceChildren(...report.rows.slice(first, end).map((row, offset) =>
+            fleetRow(report, row, first + offset)));
+        state.fleet.page = page;
+        const pages = fleetPages();
+        pages.hidden = report.rows.length <= fleetRowsPerPage;
+        const shown = document.createElement('span');
+        shown.textContent = `Players ${first + 1} to ${end} of ${report.rows.length}. `;
+        pages.replaceChildren(shown);
+        if (page > 0)
+            pages.append(fleetPageButton(report, page - 1));
+        if (page > 0 && end < report.rows.length)
+            pages.append(' ');
+        if (end < report.rows.length)
+            pages.append(fleetPageButton(report, page + 1));
+        markScrollers();
+    }
+
+    function fleetRowLink(report, row, index) {
+        const page = Math.floor(index / fleetRowsPerPage);
+        return fleetErrorLink(`Line ${row.line} ${row.name}: ${row.status}`, `fleet-row-${index}`, () => {
+            if (state.fleet.page !== page)
+                showFleetPage(report, page);
+        });
     }
 
     function showFleet(name, report) {
@@ -772,22 +845,21 @@
         const errors = [];
         if (report.rosterProblems.length > 0)
             errors.push(fleetErrorLink(`The roster itself: ${report.rosterProblems[0]}`, 'fleet-roster-problems'));
-        const rows = report.rows.map((row, index) => {
-            const line = document.createElement('tr');
-            line.id = `fleet-row-${index}`;
-            line.tabIndex = -1;
-            line.className = row.problems.length > 0 ? 'has-problems' : '';
-            line.append(textCell(String(row.line)), textCell(row.name), rowChecks(row), rowFile(report, row, index));
-            if (row.problems.length > 0)
-                errors.push(fleetErrorLink(`Line ${row.line} ${row.name}: ${row.status}`, line.id));
-            return line;
+        let linked = 0;
+        report.rows.forEach((row, index) => {
+            if (row.problems.length > 0 && linked++ < fleetLinksShown)
+                errors.push(fleetRowLink(report, row, index));
         });
-        element('fleet-rows').replaceChildren(...rows);
+        if (linked > fleetLinksShown) {
+            const more = document.createElement('li');
+            more.textContent = `and ${linked - fleetLinksShown} more rows with problems, each marked in the table`;
+            errors.push(more);
+        }
         element('fleet-error-list').replaceChildren(...errors);
         element('fleet-errors').hidden = errors.length === 0;
         element('fleet-status').textContent = '';
         element('fleet-report').hidden = false;
-        markScrollers();
+        showFleetPage(report, 0);
     }
 
     function savePlayerFile(index, name) {

@@ -135,3 +135,24 @@ test('a roster with a wrong row gives fleet\'s report and offers no file, as fle
             assert.match(focused, /^fleet-(row-\d+|roster-problems)$/);
         });
 });
+
+test('a roster of more players than one page shows 500 rows at a time, and a link shows the page of its row', async () => {
+    const rows = Array.from({ length: 601 }, (_, i) => `Player-${i + 1},198.51.100.${i % 250 + 1},Group01,`);
+    rows[600] = 'Player-601,198.51.100.1,Group11,';
+    const { fleet, report } = await rosterInBoth('pages', `${header}${rows.join('\n')}\n`);
+    assert.equal(fleet.status, 1, fleet.err);
+    const shownLines = () => page().evaluate(() =>
+        [...document.querySelectorAll('#fleet-rows tr td:first-child')].map((cell) => Number(cell.textContent)));
+    const pages = page().locator('#fleet-pages');
+    assert.equal(await pages.textContent(), 'Players 1 to 500 of 601. Show players 501 to 601');
+    const first = await shownLines();
+    assert.deepEqual([first.length, first[0], first.at(-1)], [500, 2, 501]);
+
+    await page().locator('#fleet-error-list a').click();
+    assert.equal(await page().evaluate(() => document.activeElement.id), 'fleet-row-600');
+    assert.equal(await pages.textContent(), 'Players 501 to 601 of 601. Show players 1 to 500');
+    assert.deepEqual((await pageFleetReport()).rows, report.rows.slice(500));
+
+    await pages.getByRole('button', { name: 'Show players 1 to 500' }).click();
+    assert.deepEqual(await shownLines(), first);
+});
