@@ -74,4 +74,5 @@ export const brokenFiles = [
     ['empty_file', () => ''],
     ['password_of_several_words', () => withValue('[WiFi_Encryption]', 'correct horse battery')],
     ['swapped_pair', () => changed((entries) => { [entries[3], entries[4]] = [entries[4], entries[3]]; })],
+    ['gateway_value_missing', () => withValue('[Gateway]', '')],
 ];
