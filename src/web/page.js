@@ -571,7 +571,8 @@
         error.textContent = message ? `Error: ${message}` : '';
         wrapper.classList.toggle('has-error', Boolean(message));
         control.setAttribute('aria-invalid', String(Boolean(message)));
-        control.setAttribute('aria-describedby', message ? `hint-${position} error-${position}` : `hint-${position}`);
+        const described = [`hint-${position}`, element(`count-${position}`) ? `count-${position}` : '', message ? `error-${position}` : ''];
+        control.setAttribute('aria-describedby', described.filter(Boolean).join(' '));
     }
 
     function editField(control) {
