@@ -611,16 +611,7 @@
         list.replaceChildren();
         for (const [position, message] of errors) {
             const item = document.createElement('li');
-            const link = document.createElement('a');
-            link.href = `#${fieldId(position)}`;
-            link.textContent = message;
-            link.addEventListener('click', (event) => {
-                event.preventDefault();
-                const control = element(fieldId(position));
-                element(`group-${position}`).scrollIntoView();
-                control.focus();
-            });
-            item.append(link);
+            item.append(fieldLink(position, message));
             list.append(item);
         }
         element('error-summary').hidden = false;
