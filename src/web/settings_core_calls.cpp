@@ -285,7 +285,7 @@ void write_position(std::FILE* out, const ReportInput& input, std::size_t positi
 }
 
 // check's verdict line, in its own words, without its prefix.
-void write_verdict(std::FILE* out, const Replay& replay)
+void write_verdict(std::FILE* out, const Replay& replay, bool with_record)
 {
     MemoryText summary;
     if (!open_memory_text(summary))
@@ -447,7 +447,7 @@ void write_check_report(std::FILE* out, std::span<const std::uint8_t> text, cons
     }
     std::fputs("],\"summary\":", out);
     write_summary(out, {text, replay, record != nullptr, warnings});
-    write_verdict(out, replay);
+    write_verdict(out, replay, record != nullptr);
     json_member(out, "problems", static_cast<long>(count_verdicts(replay).problems()));
     json_member(out, "warnings", static_cast<long>(warnings.warnings()));
     std::fputc('}', out);
