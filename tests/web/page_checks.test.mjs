@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { brokenFiles, fullText } from './fixtures.mjs';
-import { chromiumSession, openInPage, pageReport, parseCheckReport, recordWithText, runPlayerSettings } from './harness.mjs';
+import { chromiumSession, openInPage, pageReport, pageUrl, parseCheckReport, recordWithText, runPlayerSettings } from './harness.mjs';
 
 const session = chromiumSession();
 
@@ -150,4 +150,37 @@ test('a record and a settings file open together, or one after the other in eith
 test('the start screen says to open the player\'s record first to see its old values', async () => {
     await session.browser.load();
     assert.match(await session.browser.page.locator('#drop-zone').textContent(), /Open the copy of the player's record first, or together with the settings file: the report\s+then shows each setting's old value/);
+});
+
+// The settings code's allocator made to fail above 64 KiB, as a browser out
+// of memory does: the page says so instead of writing the file at address 0.
+test('a browser that cannot give the settings code memory for a file gets a clear message, and the page goes on', async () => {
+    const page = await session.browser.page.context().newPage();
+    try {
+        await page.addInitScript(() => {
+            let create;
+            Object.defineProperty(window, 'createSettingsCore', {
+                configurable: true,
+                get: () => create,
+                set: (real) => {
+                    create = (options) => real(options).then((core) => {
+                        const malloc = core._malloc;
+                        core._malloc = (size) => (size > 65536 ? 0 : malloc(size));
+                        return core;
+                    });
+                },
+            });
+        });
+        await page.goto(pageUrl());
+        await page.waitForSelector('body[data-ready=true]');
+        const large = Buffer.from(fullText() + '#'.repeat(100000));
+        await page.setInputFiles('#open-file', { name: 'QuillonSetting.txt', mimeType: 'text/plain', buffer: large });
+        await page.waitForFunction(() => document.getElementById('opened').textContent !== '');
+        assert.equal(await page.locator('#opened').textContent(),
+            'The page could not do that: the browser has no memory left for this file. Close other tabs, or open a smaller file');
+        await page.setInputFiles('#open-file', { name: 'QuillonSetting.txt', mimeType: 'text/plain', buffer: Buffer.from(fullText()) });
+        await page.waitForSelector('#report-section:not([hidden])');
+    } finally {
+        await page.close();
+    }
 });
