@@ -115,24 +115,34 @@ function roster(players) {
     return Buffer.from(`${lines.join('\n')}\n`);
 }
 
-// From choosing the roster until its last row is drawn, and the longest
-// task meanwhile: the page is frozen for that long at most.
+// From dropping the roster on the page until its report and first page of
+// rows are drawn, and the longest task meanwhile: the page is frozen for
+// that long at most. The file is made in the page beforehand, so that no
+// task of the benchmark's own is counted.
 async function openRoster(page, bytes, players) {
+    await page.evaluate((text) => {
+        window.benchRoster = new File([text], 'roster.csv', { type: 'text/csv' });
+    }, bytes.toString('utf8'));
+    const opened = await page.evaluate(() => Number(document.body.dataset.rosters || 0));
+    const start = Date.now();
     await page.evaluate(() => {
         window.longestTask = 0;
         new PerformanceObserver((list) => {
             for (const entry of list.getEntries())
                 window.longestTask = Math.max(window.longestTask, entry.duration);
         }).observe({ type: 'longtask' });
+        const transfer = new DataTransfer();
+        transfer.items.add(window.benchRoster);
+        const zone = document.getElementById('roster-drop');
+        zone.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
     });
-    const opened = await page.evaluate(() => Number(document.body.dataset.rosters || 0));
-    const start = Date.now();
-    await page.setInputFiles('#roster-file', { name: 'roster.csv', mimeType: 'text/csv', buffer: bytes });
     await page.waitForFunction((before) => Number(document.body.dataset.rosters || 0) > before, opened, { timeout: 120000 });
     const drawn = Date.now() - start;
-    const shown = await page.evaluate(() => document.querySelectorAll('#fleet-rows tr').length);
-    if (shown !== players)
-        throw new Error(`the page drew ${shown} rows of ${players}`);
+    const shown = await page.evaluate(() => [document.querySelectorAll('#fleet-rows tr').length,
+        document.getElementById('fleet-verdict').textContent]);
+    if (shown[0] !== Math.min(players, 500) || !shown[1].startsWith(`${players} players, every row right`))
+        throw new Error(`the page drew ${shown[0]} rows and said: ${shown[1]}`);
     return { drawn, longest: await page.evaluate(() => window.longestTask) };
 }
 
@@ -171,7 +181,7 @@ const rows = [
         `${ms(median(starts))} / ${ms(percentile(starts, 0.95))} / ${ms(Math.max(...starts))}`, '< 10 ms',
         median(starts) < 10],
     ['Open that file with the page and draw its report', `${drawn} ms`, '(none)', null],
-    [`Open a roster of ${rosterPlayers.toLocaleString('en')} players over it and draw every row`, `${rosterOpened.drawn} ms`, '(none)', null],
+    [`Open a roster of ${rosterPlayers.toLocaleString('en')} players over it and draw its report (first 500 rows)`, `${rosterOpened.drawn} ms`, '(none)', null],
     ['Longest task meanwhile (the page does not answer for that long)', ms(rosterOpened.longest), '≤ 1 s',
         rosterOpened.longest <= 1000],
 ];

@@ -172,8 +172,9 @@ int fleet_command(const Arguments& arguments, Streams streams)
     std::vector<std::uint8_t> roster;
     if (!read_named_file(roster_path, roster, streams.err))
         return exit_usage;
-    std::vector<FleetRow> rows(check_fleet(roster, start, {}).row_count);
+    std::vector<FleetRow> rows(fleet_rows_room(roster));
     const FleetCheck check = check_fleet(roster, start, rows);
+    rows.resize(check.rows_filled);
     std::fprintf(streams.out, "fleet %s from %s %s%s: %zu player%s\n", roster_path,
                  kind.kind == FleetStartKind::record ? "record" : "settings file", from,
                  kind.kind == FleetStartKind::record ? "" : " (applied to a blank record)", check.row_count,

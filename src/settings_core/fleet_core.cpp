@@ -46,7 +46,17 @@ struct RosterReading {
     bool take_stopped = false;
     PlayerSettings settings{};
     FleetRow spare_row{};
+    std::array<bool, import_entry_count> start_unexportable{};
 };
+
+RosterReading begin_reading(const PlayerSettings& start, std::span<FleetRow> rows, FleetCheck& check,
+                            TakePlayer take = nullptr, void* context = nullptr)
+{
+    RosterReading reading{start, rows, check, take, context};
+    for (std::size_t position = 0; position < import_entries.size(); ++position)
+        reading.start_unexportable[position] = unexportable_value(start, import_entries[position]) != Unexportable::none;
+    return reading;
+}
 
 void add_roster_problem(FleetCheck& check, RosterProblemKind kind, std::uint32_t line, std::size_t column)
 {
@@ -68,7 +78,7 @@ void add_row_problem(FleetRow& row, RowProblemKind kind, std::size_t column, std
 
 // The 0-based position whose key the header cell names, with or without
 // its brackets; -1 for none.
-long position_named(std::string_view header)
+constexpr long position_named(std::string_view header)
 {
     if (header.size() >= 2 && header.front() == '[' && header.back() == ']')
         header = header.substr(1, header.size() - 2);
@@ -80,9 +90,12 @@ long position_named(std::string_view header)
     return -1;
 }
 
-std::size_t device_name_position()
+constexpr long device_name_at = position_named("DeviceName");
+static_assert(device_name_at >= 0);
+
+constexpr std::size_t device_name_position()
 {
-    return static_cast<std::size_t>(position_named("DeviceName"));
+    return static_cast<std::size_t>(device_name_at);
 }
 
 void read_header(RosterReading& reading)
@@ -165,10 +178,15 @@ void check_device_name(FleetRow& row, std::size_t column, const Cell& cell)
         add_row_problem(row, RowProblemKind::unusable_name, column, static_cast<std::size_t>(fault), cell.view());
 }
 
-void find_unexportable(FleetRow& row, const PlayerSettings& settings)
+// Positions that may hold a value no file carries: those the start holds
+// so, and those the row set (checked although a cell is checked before it
+// is applied). Every other position keeps the start's value.
+void find_unexportable(FleetRow& row, const PlayerSettings& settings, const RosterReading& reading,
+                       const std::array<bool, import_entry_count>& set_by_row)
 {
     for (std::size_t position = 0; position < import_entries.size(); ++position)
-        if (unexportable_value(settings, import_entries[position]) != Unexportable::none)
+        if ((reading.start_unexportable[position] || set_by_row[position]) &&
+            unexportable_value(settings, import_entries[position]) != Unexportable::none)
             add_row_problem(row, RowProblemKind::unexportable, 0, position + 1);
 }
 
@@ -206,6 +224,7 @@ void read_row(RosterReading& reading, FleetRow& row)
     if (reading.cell_count != check.column_count)
         add_row_problem(row, RowProblemKind::cell_count, 0, reading.cell_count);
     const Cell missing;
+    std::array<bool, import_entry_count> set_by_row{};
     for (std::size_t i = 0; i < check.column_count; ++i) {
         if (!check.columns[i].known)
             continue;
@@ -215,10 +234,12 @@ void read_row(RosterReading& reading, FleetRow& row)
             check_device_name(row, i, cell);
         // An empty cell keeps the starting value; a settings file cannot
         // carry an empty one anyway.
-        if (cell.length > 0)
+        if (cell.length > 0) {
             apply_cell(row, settings, i, import_entries[position], cell);
+            set_by_row[position] = true;
+        }
     }
-    find_unexportable(row, settings);
+    find_unexportable(row, settings, reading, set_by_row);
     find_network_warnings_of_row(reading.check, row, settings);
 }
 
@@ -361,7 +382,7 @@ FleetCheck check_fleet(std::span<const std::uint8_t> roster, const PlayerSetting
     FleetCheck check;
     roster = without_byte_order_mark(roster);
     check.start = start;
-    RosterReading reading{start, rows, check};
+    RosterReading reading = begin_reading(start, rows, check);
     if (!parse_roster(roster, reading))
         add_roster_problem(check, RosterProblemKind::not_csv, reading.line, 0);
     if (!reading.header_read) {
@@ -382,9 +403,15 @@ bool visit_fleet_players(std::span<const std::uint8_t> roster, const PlayerSetti
                          void* context)
 {
     FleetCheck check;
-    RosterReading reading{start, {}, check, take, context};
+    RosterReading reading = begin_reading(start, {}, check, take, context);
     parse_roster(without_byte_order_mark(roster), reading);
     return !reading.take_stopped;
+}
+
+std::size_t fleet_rows_room(std::span<const std::uint8_t> roster)
+{
+    const auto lines = static_cast<std::size_t>(std::count(roster.begin(), roster.end(), '\n')) + 1;
+    return std::min(lines, fleet_most_rows);
 }
 
 bool fleet_is_ready(const FleetCheck& check)

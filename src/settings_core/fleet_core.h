@@ -8,8 +8,9 @@
 // Everything here works on bytes in memory and returns plain results; the
 // command line and the settings page only show them and store the files.
 //
-// Use: read_fleet_start() for the starting settings; check_fleet() with an
-// empty span to learn the number of rows, then with room for them; when
+// Use: read_fleet_start() for the starting settings; check_fleet() with
+// fleet_rows_room() rows (or an empty span to learn the number of rows,
+// then with room for them); when
 // fleet_is_ready(), each player's settings from visit_fleet_players() and
 // its file from render_player_file(). Rows keep their report only, not the
 // player's settings, so that a roster of fleet_most_rows stays small.
@@ -118,6 +119,10 @@ struct FleetCheck {
 // value) and checks each row over `start`, filling as many rows as `rows`
 // has room for. Reading stops at the first player beyond fleet_most_rows.
 FleetCheck check_fleet(std::span<const std::uint8_t> roster, const PlayerSettings& start, std::span<FleetRow> rows);
+
+// Room for every row check_fleet() fills: a row ends on a line of its own,
+// and no more than fleet_most_rows are filled. Cheaper than a first pass.
+std::size_t fleet_rows_room(std::span<const std::uint8_t> roster);
 
 // Whether files can be written: every row was filled and none has a problem.
 bool fleet_is_ready(const FleetCheck& check);

@@ -24,8 +24,9 @@ void check_roster(std::span<const std::uint8_t> roster, const std::uint8_t* reco
 {
     PlayerSettings start;
     std::memcpy(start.bytes.data(), record, start.bytes.size());
-    checked.rows.resize(check_fleet(roster, start, {}).row_count);
+    checked.rows.resize(fleet_rows_room(roster));
     checked.check = check_fleet(roster, start, checked.rows);
+    checked.rows.resize(checked.check.rows_filled);
 }
 
 void write_row(std::FILE* out, const FleetCheck& check, const FleetRow& row)
@@ -33,6 +34,9 @@ void write_row(std::FILE* out, const FleetCheck& check, const FleetRow& row)
     json_member(out, "line", static_cast<long>(row.line), true);
     json_name(out, "name");
     json_sentence(out, [&](std::FILE* sentence) { write_row_name(sentence, row); });
+    // The name as the folder on the stick takes it; a row whose name cannot
+    // name a folder is refused, so a ready roster's folders are plain ASCII.
+    json_member(out, "folder", std::string_view(row.device_name));
     json_name(out, "status");
     json_sentence(out, [&](std::FILE* sentence) { write_row_status(sentence, row); });
     json_name(out, "problems");

@@ -3,7 +3,7 @@
 # *.sh and files whose first line starts sh or bash. A finding is kept only
 # where the script says why, with a disable directive beside it, or where
 # EXCEPTIONS lists it ("path SC#### reason" lines) for a script whose fix
-# is pending.
+# is pending, and only while the script still needs it.
 #   tests/lint/shellcheck_scripts.sh SOURCE_DIR EXCEPTIONS
 set -uo pipefail
 
@@ -34,6 +34,11 @@ for script in "${scripts[@]}"; do
         plain+=("$script")
     else
         shellcheck -x --exclude="$excluded" "$script" || status=1
+        # An exception the script no longer needs goes from the list.
+        if shellcheck -x "$script" >/dev/null; then
+            echo "$script: passes without its pending exceptions; remove its lines from $exceptions"
+            status=1
+        fi
     fi
 done
 shellcheck -x "${plain[@]}" || status=1

@@ -74,6 +74,7 @@ test('a save with a warning waits for one confirmation, then saves what the play
     assert.equal(links.length, 4);
     assert.equal(await page().locator('#save-with-warnings').textContent(), 'Save with these 4 warnings');
     assert.match(await page().locator('#save-status').textContent(), /^Not saved yet/);
+    assert.doesNotMatch(await page().title(), /^Error: /, 'warnings alone are no error');
 
     await page().locator('#error-list li.warning-item a').first().click();
     assert.equal(await page().evaluate(() => document.activeElement.id), 'field-3');
