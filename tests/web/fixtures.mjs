@@ -75,6 +75,7 @@ export const brokenFiles = [
     ['password_of_several_words', () => withValue('[WiFi_Encryption]', 'correct horse battery')],
     ['swapped_pair', () => changed((entries) => { [entries[3], entries[4]] = [entries[4], entries[3]]; })],
     ...Object.entries(networkValues()).map(([name, values]) => [name, () => withValues(values)]),
+    ['gateway_value_missing', () => withValue('[Gateway]', '')],
 ];
 
 const withValues = (values) => changed((entries) => {
