@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <iterator>
+#include <span>
 #include <string_view>
 
 #include "network/name_servers.h"
@@ -308,34 +309,56 @@ std::int32_t known_code(const PlayerSettings& settings, const KnownFields& known
     return is_known(known, field) ? read_code(settings, field) : 0;
 }
 
+constexpr std::int32_t code_of(std::span<const CodeWord> words, std::string_view word)
+{
+    for (const CodeWord& entry : words)
+        if (entry.word == word)
+            return entry.code;
+    return -1;
+}
+
+// The codes the rules depend on, by their words in the record's lists.
+constexpr std::int32_t network_wired = code_of(codes::RJ45Enable, "RJ45");
+constexpr std::int32_t network_wireless = code_of(codes::RJ45Enable, "WiFi");
+constexpr std::int32_t dhcp_off = code_of(codes::DHCP, "Off");
+constexpr std::int32_t encryption_none = code_of(codes::Encryption_Mode, "None");
+constexpr std::int32_t encryption_wep = code_of(codes::Encryption_Mode, "WEP");
+constexpr std::int32_t ftp_server_on = code_of(codes::FTP_Server, "On");
+constexpr std::int32_t http_server_on = code_of(codes::HTTP_Server, "On");
+constexpr std::int32_t download_on = code_of(codes::AutoDownload, "On");
+static_assert(network_wired == 170 && network_wireless == 171 && dhcp_off == 165 && encryption_wep == 175);
+
+// WPA_TKIP, WPA_AES, WPA2_TKIP and WPA2_AES: a passphrase.
 bool is_wpa(std::int32_t mode)
 {
-    return mode == 176 || mode == 177 || mode == 816 || mode == 817;
+    return mode > 0 && mode != encryption_none && mode != encryption_wep &&
+           std::any_of(std::begin(codes::Encryption_Mode), std::end(codes::Encryption_Mode),
+                       [&](const CodeWord& entry) { return entry.code == mode; });
 }
 
 bool is_in_use(Uses uses, const PlayerSettings& settings, const KnownFields& known)
 {
     const std::int32_t network = known_code(settings, known, Field::RJ45Enable);
-    if (network != 170 && network != 171)
+    if (network != network_wired && network != network_wireless)
         return false;
-    const std::int32_t mode = network == 171 ? known_code(settings, known, Field::Encryption_Mode) : 0;
+    const std::int32_t mode = network == network_wireless ? known_code(settings, known, Field::Encryption_Mode) : 0;
     switch (uses) {
     case Uses::static_addresses:
-        return known_code(settings, known, Field::DHCP) == 165;
+        return known_code(settings, known, Field::DHCP) == dhcp_off;
     case Uses::wireless:
-        return network == 171;
+        return network == network_wireless;
     case Uses::wpa_key:
         return is_wpa(mode);
     case Uses::wep_key:
-        return mode == 175;
+        return mode == encryption_wep;
     case Uses::no_key:
-        return mode == 174;
+        return mode == encryption_none;
     case Uses::ftp_server:
-        return known_code(settings, known, Field::FTP_Server) == 166;
+        return known_code(settings, known, Field::FTP_Server) == ftp_server_on;
     case Uses::http_server:
-        return known_code(settings, known, Field::HTTP_Server) == 111;
+        return known_code(settings, known, Field::HTTP_Server) == http_server_on;
     case Uses::download:
-        return known_code(settings, known, Field::AutoDownload) == 168;
+        return known_code(settings, known, Field::AutoDownload) == download_on;
     }
     return false;
 }

@@ -153,8 +153,10 @@ test('a roster with a wrong row gives fleet\'s report and offers no file, as fle
 });
 
 test('a roster of more players than one page shows 500 rows at a time, and a link shows the page of its row', async () => {
-    const rows = Array.from({ length: 601 }, (_, i) => `Player-${i + 1},198.51.100.${i % 250 + 1},Group01,`);
-    rows[600] = 'Player-601,198.51.100.1,Group11,';
+    // Addresses from .2 up: .1 is the starting record's gateway, which no
+    // player may have.
+    const rows = Array.from({ length: 601 }, (_, i) => `Player-${i + 1},198.51.100.${i % 250 + 2},Group01,`);
+    rows[600] = 'Player-601,198.51.100.2,Group11,';
     const { fleet, report } = await rosterInBoth('pages', `${header}${rows.join('\n')}\n`);
     assert.equal(fleet.status, 1, fleet.err);
     const shownLines = () => page().evaluate(() =>
