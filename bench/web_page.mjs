@@ -1,6 +1,7 @@
 // The settings editor page's figures (see bench/web-page): size, time to
-// ready, the time one check of a full settings file takes in the page, and
-// a roster of the most players the page takes, opened and drawn.
+// ready, the time one check of a full settings file and one dry run of the
+// next start with it take in the page, and a roster of the most players the
+// page takes, opened and drawn.
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import { readFileSync, statSync } from 'node:fs';
@@ -44,6 +45,55 @@ async function checkTimes(page, bytes) {
             core._free(report);
         }
         core._free(pointer);
+        return times;
+    }, [...bytes]);
+}
+
+// The dry run of the next start with the file on a blank record, as the
+// page's section asks for it after each edit: the import, then every phase
+// on the recording stand-in, twice (without and with a lease).
+async function nextStartTimes(page, bytes) {
+    return page.evaluate(async (text) => {
+        const encoded = document.getElementById('settings-core-wasm').textContent.trim();
+        const core = await createSettingsCore({ wasmBinary: Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)) });
+        const file = new Uint8Array(text);
+        const pointer = core._malloc(file.length);
+        core.HEAPU8.set(file, pointer);
+        const times = [];
+        for (let run = 0; run < 200; ++run) {
+            const start = performance.now();
+            const shown = core._settings_next_start(0, pointer, file.length, 0);
+            JSON.parse(core.UTF8ToString(shown));
+            times.push(performance.now() - start);
+            core._free(shown);
+        }
+        core._free(pointer);
+        return times;
+    }, [...bytes]);
+}
+
+// The network warnings of the record the file makes, as the form asks for
+// them after each edit; the check above already includes the file's.
+async function warningTimes(page, bytes) {
+    return page.evaluate(async (text) => {
+        const encoded = document.getElementById('settings-core-wasm').textContent.trim();
+        const core = await createSettingsCore({ wasmBinary: Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)) });
+        const file = new Uint8Array(text);
+        const textPointer = core._malloc(file.length);
+        core.HEAPU8.set(file, textPointer);
+        const record = core._malloc(3192);
+        core.HEAPU8.fill(0, record, record + 3192);
+        core._settings_apply(textPointer, file.length, record);
+        const times = [];
+        for (let run = 0; run < 200; ++run) {
+            const start = performance.now();
+            const warnings = core._settings_warnings(record);
+            JSON.parse(core.UTF8ToString(warnings));
+            times.push(performance.now() - start);
+            core._free(warnings);
+        }
+        core._free(record);
+        core._free(textPointer);
         return times;
     }, [...bytes]);
 }
@@ -109,6 +159,8 @@ const page = await context.newPage();
 await page.goto(pageUrl);
 await page.waitForSelector('body[data-ready=true]');
 const checks = await checkTimes(page, settings);
+const warnings = await warningTimes(page, settings);
+const starts = await nextStartTimes(page, settings);
 const drawn = await openAndDraw(page, settings);
 const rosterOpened = await openRoster(page, roster(rosterPlayers), rosterPlayers);
 await browser.close();
@@ -123,6 +175,11 @@ const rows = [
     ['Check of a full 59-entry file in the page (median / mean / 95th percentile / slowest of 200)',
         `${ms(median(checks))} / ${ms(checkMean)} / ${ms(percentile(checks, 0.95))} / ${ms(Math.max(...checks))}`, '< 10 ms',
         median(checks) < 10],
+    ['Network warnings of the record that file makes (median / slowest of 200)',
+        `${ms(median(warnings))} / ${ms(Math.max(...warnings))}`, '(within the 10 ms of a check)', null],
+    ['Next start of that file on a blank record, in the page (median / 95th percentile / slowest of 200)',
+        `${ms(median(starts))} / ${ms(percentile(starts, 0.95))} / ${ms(Math.max(...starts))}`, '< 10 ms',
+        median(starts) < 10],
     ['Open that file with the page and draw its report', `${drawn} ms`, '(none)', null],
     [`Open a roster of ${rosterPlayers.toLocaleString('en')} players over it and draw its report (first 500 rows)`, `${rosterOpened.drawn} ms`, '(none)', null],
     ['Longest task meanwhile (the page does not answer for that long)', ms(rosterOpened.longest), '≤ 1 s',

@@ -7,7 +7,7 @@
 # and it exports nothing (MIPS otherwise lists every global symbol in the
 # dynamic symbol table).
 set(shipped_release $<CONFIG:MinSizeRel>)
-foreach(target player_settings_core boot_setup_core boot_setup)
+foreach(target player_settings_core start_up_phases boot_setup_core boot_setup)
     target_compile_options(${target} PRIVATE
         $<${shipped_release}:-fno-asynchronous-unwind-tables$<SEMICOLON>-fvisibility=hidden>)
 endforeach()

@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the fuzz targets into fuzz/corpus/ and the
-dictionary of keys and words (taken from the record layout) into
-fuzz/settings.dict. Both are committed; run this again only to change them."""
+"""Writes the seed corpus of the fuzz targets into fuzz/corpus/. It is
+committed; run this again only to change it. (The dictionary of keys and
+words is made from the record table at build time: fuzz/settings_dictionary.cpp.)"""
 import os
-import re
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -78,19 +77,7 @@ def with_text_lengths(extra):
     return entries
 
 
-def write_dictionary():
-    layout = open(os.path.join(HERE, "..", "src", "settings", "record_layout.h")).read()
-    words = sorted(set(re.findall(r'\{"([^"]+)", \d+\}', layout)))
-    keys = sorted(set(re.findall(r'"(\[[A-Za-z0-9_]+\])"', layout)))
-    with open(os.path.join(HERE, "settings.dict"), "w") as f:
-        f.write("# Keys and words of the settings text file, from the record layout.\n")
-        for token in keys + words:
-            f.write(f'"{token}"\n')
-        f.write('"\\x0d\\x0a"\n"\\x00"\n')
-
-
 def main():
-    write_dictionary()
     full = text_file(ENTRIES)
     zero = bytes(RECORD)
     write("settings_import", "well_formed_59_entries", zero + full)

@@ -7,19 +7,20 @@
 # FUZZ_SECONDS sets the time (60 by default).
 set -u
 name=$1 binary=$2 max_len=$3 seeds=$4 work=$5
-dictionary=${6:+-dict=$6}
+dictionary=${6:+-dict=$6} # one word, or none
 seconds=${FUZZ_SECONDS:-60}
 mkdir -p "$work/corpus/$name" "$work/crashes"
 log="$work/$name.log"
 # One process alone writes the work corpus, so it is never read again
 # (-reload=0).
+# shellcheck disable=SC2086 # $dictionary is one word or none at all
 "$binary" $dictionary -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 -reload=0 \
     -print_final_stats=1 -artifact_prefix="$work/crashes/$name-" \
     "$work/corpus/$name" "$seeds" >"$log" 2>&1
 status=$?
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
 rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-echo "$name: ${runs:-?} executions in $seconds s (${rate:-?} a second), $(ls "$work/corpus/$name" | wc -l) inputs in the work corpus"
+echo "$name: ${runs:-?} executions in $seconds s (${rate:-?} a second), $(find "$work/corpus/$name" -type f | wc -l) inputs in the work corpus"
 if [ "$status" -ne 0 ]; then
     tail -n 60 "$log"
     echo "$name: failed (status $status); the input is in $work/crashes/"

@@ -1,6 +1,6 @@
 // boot_setup: runs once at every start of the player. It takes no
-// arguments and reads no environment; everything it needs is in the
-// device's fixed files.
+// arguments; everything it needs is in the device's fixed files, and of
+// its environment only PATH, which finds the tools it starts.
 #include <csignal>
 
 #include "run_state.h"

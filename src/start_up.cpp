@@ -25,9 +25,14 @@ int run_start_up(RunState& state, System& system)
     state.hardware = HardwareStatus{};
     load_settings(state, system);
     import_settings_text(state, system);
+    return run_start_up_after_import(state, system) == StartUpEnd::network_set_up ? state.last_count : 0;
+}
+
+StartUpEnd run_start_up_after_import(RunState& state, System& system)
+{
     read_hardware_status(state, system);
     if (apply_reboot_rule(state, system))
-        return 0;
+        return StartUpEnd::restarting;
     system.run_shell("ifconfig eth0 >/tmp/eth0.txt");
     std::fprintf(system.console(), "PlayPicture_activeVideoOutput:%d\n..",
                  read_code(state.m_settings, Field::activeVideoOutput));
@@ -36,7 +41,7 @@ int run_start_up(RunState& state, System& system)
     std::fprintf(system.console(), "m_settings.RJ45Enable:%d", network);
     if (network == network_disable) {
         std::fprintf(system.console(), "Network Disable\n");
-        return 0;
+        return StartUpEnd::network_disabled;
     }
     system.run_shell("ifconfig eth0 down");
     write_resolver_file(state, system);
@@ -44,5 +49,5 @@ int run_start_up(RunState& state, System& system)
         configure_wireless(state, system);
     configure_addresses(state, system);
     system.run_shell("ifconfig eth0 >/tmp/eth0.txt");
-    return state.last_count;
+    return StartUpEnd::network_set_up;
 }

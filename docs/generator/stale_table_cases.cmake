@@ -1,16 +1,17 @@
 # Shows that the key table check catches a stale table and that the write
 # mode mends it: each case spoils a copy of the document in one way and
-# runs key_table_section.cmake on the copy.
+# runs generated_section.cmake on the copy.
 #
 #   cmake -DGENERATOR=key_table -DDOCUMENT=docs/technicians.md -DWORK=folder -P stale_table_cases.cmake
-set(section_script ${CMAKE_CURRENT_LIST_DIR}/key_table_section.cmake)
+set(section_script ${CMAKE_CURRENT_LIST_DIR}/generated_section.cmake)
 file(READ ${DOCUMENT} original)
 file(MAKE_DIRECTORY ${WORK})
 set(copy ${WORK}/technicians.md)
 
 function(run_section mode result_variable output_variable)
     execute_process(
-        COMMAND ${CMAKE_COMMAND} -DGENERATOR=${GENERATOR} -DDOCUMENT=${copy} -DMODE=${mode} -P ${section_script}
+        COMMAND ${CMAKE_COMMAND} -DGENERATOR=${GENERATOR} -DDOCUMENT=${copy} "-DSECTION=key table" -DTARGET=key_table_doc
+                -DMODE=${mode} -P ${section_script}
         RESULT_VARIABLE status ERROR_VARIABLE output OUTPUT_VARIABLE output)
     # CMake wraps its messages, so they are compared with blanks collapsed.
     string(REGEX REPLACE "[ \n]+" " " output "${output}")
@@ -37,7 +38,7 @@ function(expect_caught case pattern replacement expected)
     message(STATUS "${case}: caught")
 endfunction()
 
-set(stale "differs from the code's record table")
+set(stale "differs from what the code gives")
 expect_caught(a_changed_code "`RJ45` \\(170\\)" "`RJ45` (171)" "${stale}")
 expect_caught(a_dropped_row "\n\\| 4 \\| `\\[Mask\\]`[^\n]*" "" "${stale}")
 expect_caught(a_longer_limit "at most 5 characters" "at most 6 characters" "${stale}")

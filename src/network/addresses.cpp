@@ -18,6 +18,8 @@ namespace {
 constexpr std::int32_t dhcp_on = 164;
 constexpr std::int32_t dhcp_off = 165;
 constexpr std::int32_t network_rj45 = 170;
+constexpr const char* wired_interface = "eth0";
+constexpr const char* wireless_interface = "rausb0";
 constexpr const char* lease_wait_message = "Wait DHCP select IP Address";
 
 // A text field as a zero-terminated argument. Text rooms are at most 331
@@ -54,12 +56,12 @@ void set_static_address(const PlayerSettings& settings, const char* interface, S
 void configure_static(const PlayerSettings& settings, bool wired, System& system)
 {
     if (wired) {
-        set_static_address(settings, "eth0", system);
+        set_static_address(settings, wired_interface, system);
         std::fprintf(system.console(), "RJ45\n");
         system.run_shell("ifconfig eth0 up");
     } else {
         system.run_shell("ifconfig eth0 down");
-        set_static_address(settings, "rausb0", system);
+        set_static_address(settings, wireless_interface, system);
     }
     const TextArgument gateway = text_argument(settings, Field::Gateway);
     const TextArgument dns = text_argument(settings, Field::DNS);
@@ -98,14 +100,30 @@ void wait_for_wireless_lease(System& system)
 
 } // namespace
 
+AddressPlan plan_addresses(const PlayerSettings& settings)
+{
+    const bool wired = read_code(settings, Field::RJ45Enable) == network_rj45;
+    const std::int32_t dhcp = read_code(settings, Field::DHCP);
+    const Addressing addressing = dhcp == dhcp_off  ? Addressing::static_setup
+                                  : dhcp == dhcp_on ? Addressing::dhcp
+                                                    : Addressing::none;
+    return {wired, wired ? wired_interface : wireless_interface, addressing};
+}
+
 void configure_addresses(RunState& state, System& system)
 {
-    const bool wired = read_code(state.m_settings, Field::RJ45Enable) == network_rj45;
-    const std::int32_t dhcp = read_code(state.m_settings, Field::DHCP);
-    if (dhcp == dhcp_off)
-        configure_static(state.m_settings, wired, system);
-    else if (dhcp == dhcp_on && wired)
-        wait_for_wired_lease(system);
-    else if (dhcp == dhcp_on)
-        wait_for_wireless_lease(system);
+    const AddressPlan plan = plan_addresses(state.m_settings);
+    switch (plan.addressing) {
+    case Addressing::static_setup:
+        configure_static(state.m_settings, plan.wired, system);
+        break;
+    case Addressing::dhcp:
+        if (plan.wired)
+            wait_for_wired_lease(system);
+        else
+            wait_for_wireless_lease(system);
+        break;
+    case Addressing::none:
+        break;
+    }
 }

@@ -112,7 +112,7 @@ Parse parse_arguments(const CommandLine& command, int argc, char* const* argv, A
         }
         parsed.operands[operands++] = argv[at++];
     }
-    if (operands < command.operands.size()) {
+    if (operands + command.optional_operands < command.operands.size()) {
         report_usage_error(streams.err, command.name, "missing", command.operands[operands]);
         return Parse::usage_error;
     }

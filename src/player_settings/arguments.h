@@ -30,12 +30,13 @@ struct CommandOption {
 struct CommandLine {
     std::string_view name;
     std::span<const CommandOption> options;   // at most max_options
-    std::span<const std::string_view> operands; // their names, all required
+    std::span<const std::string_view> operands; // their names
     std::string_view help;                 // printed as it is for --help
+    std::size_t optional_operands = 0;     // how many of the last operands may be left out
 };
 
 struct Arguments {
-    std::array<const char*, max_operands> operands{};
+    std::array<const char*, max_operands> operands{}; // nullptr for an optional one left out
     // By option index: its value ("" for a flag given), nullptr when absent.
     std::array<const char*, max_options> options{};
 };

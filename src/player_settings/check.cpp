@@ -34,6 +34,15 @@ constexpr CommandLine check_usage{
     "Where the keys stop lining up, the report says where the file most likely\n"
     "lost or gained an entry or a token.\n"
     "\n"
+    "Network warnings: the player checks no network value. A value it takes but\n"
+    "cannot bring its network up with (an address that is no dotted quad of\n"
+    "numbers from 0 to 255, a mask with a gap, a gateway outside the subnet, an\n"
+    "SSID or wireless key of the wrong length, a port outside 1 to 65535) gets a\n"
+    "'warning:' line under its entry, which keeps its verdict; a 'note:' line says\n"
+    "what the player does instead of what may have been meant. Only the values the\n"
+    "chosen network uses are looked at (none when it is disabled), and without\n"
+    "--record only those the file sets.\n"
+    "\n"
     "Secret values (the tokens after [WiFi_Encryption], [FTP_Server_PW],\n"
     "[HTTP_Server_PW], [AutoDownload_FTP_PW] and [LockPassword], wherever they\n"
     "land, and every other token on a line that starts with one of those keys)\n"
@@ -45,8 +54,10 @@ constexpr CommandLine check_usage{
     "  -r, --record RECORD  replay on this stored settings record\n"
     "  -h, --help           show this help and exit\n"
     "\n"
-    "Exit status: 0 when the player would take every entry, 1 when it would\n"
-    "ignore or refuse any, 2 for a usage error or a file that cannot be read.\n"};
+    "Exit status: 0 when the player would take every entry and the network\n"
+    "can work with them (notes allowed), 1 when it would ignore or refuse any or\n"
+    "there is a network warning, 2 for a usage error or a file that cannot be\n"
+    "read.\n"};
 
 } // namespace
 
@@ -72,6 +83,6 @@ int check_command(const Arguments& arguments, Streams streams)
     else
         std::fprintf(streams.out, "check %s on a blank record (no --record: old values unknown)\n", file);
     print_check_report(streams.out, replay, record != nullptr);
-    print_check_summary(streams.out, replay);
-    return count_verdicts(replay).problems() == 0 ? exit_clean : exit_problems;
+    print_check_summary(streams.out, replay, record != nullptr);
+    return check_is_clean(replay, record != nullptr) ? exit_clean : exit_problems;
 }

@@ -160,11 +160,6 @@ int open_settings_text(const char* path)
 
 } // namespace
 
-// The record is saved before the text file is deleted, so that a power cut
-// between the two never loses what the technician's file carried. When the
-// save was needed and did not reach storage whole (no record file, a
-// read-only /home, a short write, a failed sync), both files stay on the
-// stick and the next start applies them again.
 void import_settings_text(RunState& state, System& system)
 {
     const int fd = open_settings_text(system.path(DevicePath::settings_text));
@@ -172,6 +167,16 @@ void import_settings_text(RunState& state, System& system)
         return;
     const bool changed = apply_settings_text(fd, state.m_settings, system.console());
     close(fd);
+    finish_import(state, system, changed);
+}
+
+// The record is saved before the text file is deleted, so that a power cut
+// between the two never loses what the technician's file carried. When the
+// save was needed and did not reach storage whole (no record file, a
+// read-only /home, a short write, a failed sync), both files stay on the
+// stick and the next start applies them again.
+void finish_import(RunState& state, System& system, bool changed)
+{
 #ifdef BOOT_SETUP_DELETE_BEFORE_SAVE
     // The power-cut campaign's self-check build only: the unsafe order
     // (delete, wait, save), which it must catch losing settings.

@@ -51,3 +51,8 @@ EntryOutcome apply_entry(const EntryRule& rule, const EntrySlots& slots, PlayerS
 bool apply_settings_text(int fd, PlayerSettings& settings, std::FILE* console);
 
 void import_settings_text(RunState& state, System& system);
+
+// What the import does once the file is read: the record saved when
+// something changed, then, unless that save failed, the file deleted and,
+// 2 seconds later, the message file.
+void finish_import(RunState& state, System& system, bool changed);

@@ -21,11 +21,33 @@ int create_unnamed_file()
         unlink(name);
     return fd;
 }
+
+int create_file_with_path(char (&path)[40])
+{
+    std::snprintf(path, sizeof path, "/tmp/start.XXXXXX");
+    return mkstemp(path);
+}
+
+void remove_file_with_path(const char* path)
+{
+    unlink(path);
+}
 #else
 int create_unnamed_file()
 {
     return memfd_create("settings", MFD_CLOEXEC);
 }
+
+// Opening the link reopens the memory file itself, truncation included.
+int create_file_with_path(char (&path)[40])
+{
+    const int fd = memfd_create("start", MFD_CLOEXEC);
+    if (fd >= 0)
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return fd;
+}
+
+void remove_file_with_path(const char*) {}
 #endif
 
 bool write_all(int fd, std::span<const std::uint8_t> bytes)
@@ -51,6 +73,41 @@ int open_bytes_as_file(std::span<const std::uint8_t> bytes)
         return -1;
     }
     return fd;
+}
+
+bool open_path_in_memory(PathInMemory& file, std::span<const std::uint8_t> bytes)
+{
+    file.fd = create_file_with_path(file.path);
+    if (file.fd < 0)
+        return false;
+    if (!write_all(file.fd, bytes) || access(file.path, R_OK | W_OK) != 0) {
+        close_path_in_memory(file);
+        return false;
+    }
+    return true;
+}
+
+long read_path_in_memory(const PathInMemory& file, std::span<char> room)
+{
+    std::size_t got = 0;
+    while (got < room.size()) {
+        const ssize_t read_now = pread(file.fd, room.data() + got, room.size() - got, static_cast<off_t>(got));
+        if (read_now < 0)
+            return -1;
+        if (read_now == 0)
+            break;
+        got += static_cast<std::size_t>(read_now);
+    }
+    return static_cast<long>(got);
+}
+
+void close_path_in_memory(PathInMemory& file)
+{
+    if (file.fd < 0)
+        return;
+    close(file.fd);
+    remove_file_with_path(file.path);
+    file = PathInMemory{};
 }
 
 bool replay_settings_bytes(std::span<const std::uint8_t> text, Replay& replay)

@@ -1,6 +1,7 @@
 #include "settings_core/check_report.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 
 #include "settings_core/field_display.h"
@@ -56,6 +57,15 @@ void print_unknown_word(std::FILE* out, Field field, const EntrySlots& slots)
     print_no_word_of_field(out, field, slots.value.overlong ? std::string_view() : slots.value.view());
 }
 
+// A wireless key given as 64 hex digits, the other form of a WPA key, is
+// one character too long for its field; the passphrase is what fits.
+bool looks_like_hex_key(Field field, const EntrySlots& slots)
+{
+    const std::string_view kept = slots.value.view();
+    return field == Field::WiFi_Encryption && slots.value.overlong &&
+           std::all_of(kept.begin(), kept.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
 void print_too_long(std::FILE* out, Field field, const EntrySlots& slots)
 {
     const std::size_t most = layout_of(field).room - 1u;
@@ -63,6 +73,8 @@ void print_too_long(std::FILE* out, Field field, const EntrySlots& slots)
         std::fprintf(out, "the value is longer than %zu characters, the most one value can carry; this field "
                           "takes at most %zu",
                      sizeof slots.value.text - 1, most);
+        if (looks_like_hex_key(field, slots))
+            std::fputs("; a key written as 64 hex digits does not fit: enter the passphrase instead", out);
         return;
     }
     if (slots.value.secret)
@@ -139,6 +151,44 @@ void print_password_note(std::FILE* out, const Replay& replay, std::size_t posit
         return;
     std::fputs("   -> ", out);
     print_password_words(out, words);
+}
+
+bool sets_its_field(Verdict verdict)
+{
+    return verdict == Verdict::applied || verdict == Verdict::unchanged || verdict == Verdict::leftover ||
+           verdict == Verdict::misread;
+}
+
+void print_position_warnings(std::FILE* out, const Replay& replay, const NetworkWarnings& warnings,
+                             std::size_t position)
+{
+    for (std::size_t i = 0; i < warnings.count; ++i)
+        if (position_of_field(warnings.items[i].field) == position) {
+            std::fputs("   -> ", out);
+            print_labelled_network_warning(out, replay.after, warnings.items[i], value_source_at(replay, position));
+            std::fputc('\n', out);
+        }
+}
+
+// The entries with a network warning, in one line before the verdict.
+void print_warning_summary(std::FILE* out, const NetworkWarnings& warnings)
+{
+    const std::size_t count = warnings.warnings();
+    if (count == 0)
+        return;
+    std::fprintf(out, "warnings: %zu value%s the player takes but its network cannot work with:", count,
+                 count == 1 ? "" : "s");
+    const char* before = " ";
+    for (std::size_t i = 0; i < warnings.count; ++i) {
+        const NetworkWarning& warning = warnings.items[i];
+        if (is_note(warning.finding))
+            continue;
+        const std::string_view key = layout_of(warning.field).key;
+        std::fprintf(out, "%s%.*s (position %zu)", before, static_cast<int>(key.size()), key.data(),
+                     position_of_field(warning.field) + 1);
+        before = ", ";
+    }
+    std::fputc('\n', out);
 }
 
 // The explanations again, where a long report ends and is read first.
@@ -239,18 +289,42 @@ void print_password_words(std::FILE* out, std::size_t words)
                  words);
 }
 
+NetworkWarnings check_network_warnings(const Replay& replay, bool with_record)
+{
+    KnownFields known = all_fields_known();
+    if (!with_record) {
+        known.fill(false);
+        for (std::size_t position = 0; position < import_entry_count; ++position)
+            if (sets_its_field(replay.positions[position].verdict))
+                known[static_cast<std::size_t>(import_entries[position].field)] = true;
+    }
+    return find_network_warnings(replay.after, known);
+}
+
+ValueSource value_source_at(const Replay& replay, std::size_t position)
+{
+    return sets_its_field(replay.positions[position].verdict) ? ValueSource::taken : ValueSource::kept;
+}
+
 // Each run of positions whose key is off gets one explanation, at its start.
 void print_check_report(std::FILE* out, const Replay& replay, bool with_record)
 {
+    const NetworkWarnings warnings = check_network_warnings(replay, with_record);
     for (std::size_t position = 0; position < import_entry_count; ++position) {
         print_position(out, replay, position, with_record);
         print_password_note(out, replay, position);
         if (starts_misalignment(replay, position))
             print_explanation(out, replay, position, "   -> ");
+        print_position_warnings(out, replay, warnings, position);
     }
 }
 
-void print_check_summary(std::FILE* out, const Replay& replay)
+bool check_is_clean(const Replay& replay, bool with_record)
+{
+    return count_verdicts(replay).problems() == 0 && check_network_warnings(replay, with_record).warnings() == 0;
+}
+
+void print_check_summary(std::FILE* out, const Replay& replay, bool with_record)
 {
     const VerdictCounts counts = count_verdicts(replay);
     std::fprintf(out, "summary: %d applied, %d unchanged, %d ignored, %d refused", counts.applied, counts.unchanged,
@@ -265,7 +339,12 @@ void print_check_summary(std::FILE* out, const Replay& replay)
     const std::size_t read = 3 * import_entry_count;
     if (replay.scan.more || replay.scan.count > read)
         std::fprintf(out, "note: the file goes on after position 59; the player never reads the rest\n");
-    if (counts.problems() == 0)
+    const NetworkWarnings warnings = check_network_warnings(replay, with_record);
+    print_warning_summary(out, warnings);
+    if (counts.problems() == 0 && warnings.warnings() > 0)
+        std::fputs("verdict: the player would take every entry of this file, but its network cannot work as set\n",
+                   out);
+    else if (counts.problems() == 0)
         std::fputs("verdict: the player would take every entry of this file\n", out);
     else
         std::fprintf(out, "verdict: the player would not take %d of the 57 entries of this file, and deletes it "

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "settings_core/network_warnings.h"
 #include "settings_core/replay.h"
 
 // The verdict's word in the report ("applied", "ignored", ...).
@@ -29,7 +30,20 @@ std::size_t password_words_at(const Replay& replay, std::size_t position);
 // The sentence about such a password, with its line break.
 void print_password_words(std::FILE* out, std::size_t words);
 
-// Every position with its notes and explanations, then the summary, the
-// places the file went off, the notes on the whole file and the verdict.
+// Where the network cannot come up with what the file leaves in the record.
+// On a named record every field is known; on a blank one only the fields
+// the file set, since the player's own values are unknown.
+NetworkWarnings check_network_warnings(const Replay& replay, bool with_record);
+// Whether the field at this position took the file's value or kept the
+// record's.
+ValueSource value_source_at(const Replay& replay, std::size_t position);
+
+// Every position with its notes, explanations and network warnings, then the
+// summary, the places the file went off, the notes on the whole file and the
+// verdict.
 void print_check_report(std::FILE* out, const Replay& replay, bool with_record);
-void print_check_summary(std::FILE* out, const Replay& replay);
+void print_check_summary(std::FILE* out, const Replay& replay, bool with_record);
+
+// Whether check finds nothing to report: every entry taken as written and
+// no network warning.
+bool check_is_clean(const Replay& replay, bool with_record);

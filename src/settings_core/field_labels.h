@@ -20,6 +20,8 @@ struct FieldLabel {
     std::uint8_t group; // index into label_groups
     Field field;
     std::string_view label;
+    // The keyboard a phone shows for the field (HTML's inputmode).
+    std::string_view input_mode = "text";
 };
 
 // In the order the page shows them: by group, and within a group as a
@@ -27,19 +29,19 @@ struct FieldLabel {
 inline constexpr std::array<FieldLabel, field_count> field_labels = {{
     {0, Field::RJ45Enable, "Network connection"},
     {0, Field::DHCP, "Address from DHCP"},
-    {0, Field::IPAddress, "IP address"},
-    {0, Field::Mask, "Network mask"},
-    {0, Field::Gateway, "Gateway"},
-    {0, Field::DNS, "Name server"},
+    {0, Field::IPAddress, "IP address", "decimal"},
+    {0, Field::Mask, "Network mask", "decimal"},
+    {0, Field::Gateway, "Gateway", "decimal"},
+    {0, Field::DNS, "Name server", "decimal"},
     {1, Field::WiFi_SSID, "Network name (SSID)"},
     {1, Field::Encryption_Mode, "Encryption"},
     {1, Field::WiFi_Encryption, "WiFi key"},
     {2, Field::FTP_Server, "FTP server"},
-    {2, Field::FTP_Server_Port, "FTP port"},
+    {2, Field::FTP_Server_Port, "FTP port", "numeric"},
     {2, Field::FTP_Server_ID, "FTP user"},
     {2, Field::FTP_Server_PW, "FTP password"},
     {2, Field::HTTP_Server, "HTTP server"},
-    {2, Field::HTTP_Server_Port, "HTTP port"},
+    {2, Field::HTTP_Server_Port, "HTTP port", "numeric"},
     {2, Field::HTTP_Server_ID, "HTTP user"},
     {2, Field::HTTP_Server_PW, "HTTP password"},
     {2, Field::NTP, "Time from NTP"},
@@ -49,7 +51,7 @@ inline constexpr std::array<FieldLabel, field_count> field_labels = {{
     {3, Field::AutoDownload, "Scheduled download"},
     {3, Field::AutoDownload_Time, "Download time"},
     {3, Field::AutoDownload_FTP_IP, "Download server"},
-    {3, Field::AutoDownload_FTP_Port, "Download server port"},
+    {3, Field::AutoDownload_FTP_Port, "Download server port", "numeric"},
     {3, Field::AutoDownload_FTP_ID, "Download user"},
     {3, Field::AutoDownload_FTP_PW, "Download password"},
     {3, Field::AutoDownload_FTP_Path, "Download folder"},
@@ -75,7 +77,7 @@ inline constexpr std::array<FieldLabel, field_count> field_labels = {{
     {8, Field::SYNCType, "Synchronisation role"},
     {8, Field::Group, "Group"},
     {9, Field::Rss, "RSS feed"},
-    {9, Field::RssAddress, "Feed address"},
+    {9, Field::RssAddress, "Feed address", "url"},
     {10, Field::DeviceName, "Device name"},
     {10, Field::LockRemote, "Lock the remote control"},
     {10, Field::LockPassword, "Remote control password"},
@@ -112,4 +114,12 @@ constexpr std::string_view label_of(Field field)
         if (entry.field == field)
             return entry.label;
     return {};
+}
+
+constexpr std::string_view input_mode_of(Field field)
+{
+    for (const FieldLabel& entry : field_labels)
+        if (entry.field == field)
+            return entry.input_mode;
+    return "text";
 }

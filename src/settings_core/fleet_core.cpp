@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "settings_core/bytes_in_memory.h"
 #include "settings_core/export_text.h"
+#include "settings_core/network_warnings.h"
 #include "settings_core/folder_name.h"
 #include "settings_core/replay.h"
 #include "settings_core/token_scan.h"
@@ -188,6 +190,30 @@ void find_unexportable(FleetRow& row, const PlayerSettings& settings, const Rost
             add_row_problem(row, RowProblemKind::unexportable, 0, position + 1);
 }
 
+// A value the player would take but its network could not work with stops
+// the row like any other problem: the player would be out of reach. The
+// row keeps no settings, so the sentence is written now, while they are at
+// hand, and the problem points to it.
+void find_network_warnings_of_row(FleetCheck& check, FleetRow& row, const PlayerSettings& settings)
+{
+    const NetworkWarnings warnings = find_network_warnings(settings, all_fields_known());
+    for (std::size_t i = 0; i < warnings.count; ++i) {
+        if (is_note(warnings.items[i].finding))
+            continue;
+        char* text = nullptr;
+        std::size_t length = 0;
+        std::FILE* sentence = open_memstream(&text, &length);
+        if (sentence == nullptr)
+            continue;
+        print_labelled_network_warning(sentence, settings, warnings.items[i], ValueSource::taken);
+        std::fclose(sentence);
+        add_row_problem(row, RowProblemKind::network, 0, check.network_sentences.size());
+        check.network_sentences.append(text, length);
+        check.network_sentences.push_back('\0');
+        std::free(text);
+    }
+}
+
 void read_row(RosterReading& reading, FleetRow& row)
 {
     const FleetCheck& check = reading.check;
@@ -214,6 +240,7 @@ void read_row(RosterReading& reading, FleetRow& row)
         }
     }
     find_unexportable(row, settings, reading, set_by_row);
+    find_network_warnings_of_row(reading.check, row, settings);
 }
 
 bool all_cells_empty(const RosterReading& reading)

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "settings/record_layout.h"
 
@@ -74,6 +75,7 @@ enum class RowProblemKind : std::uint8_t {
     unusable_name, // the name cannot name a folder; `detail` is its FolderNameFault
     same_name,     // the row on line `detail` has this name too, as a stick's folders compare names
     unexportable,  // the setting at position `detail` (1-based) has a value no file carries
+    network,       // the sentence at `detail` in FleetCheck::network_sentences
 };
 
 struct RowProblem {
@@ -107,6 +109,9 @@ struct FleetCheck {
     std::size_t row_count = 0;            // players in the roster
     std::size_t rows_filled = 0;          // as many as there was room for
     std::size_t rows_with_problems = 0;   // among the rows filled
+    // The network warnings' sentences of the rows filled, each ended by a
+    // zero byte, written while the row's settings were at hand.
+    std::string network_sentences;
 };
 
 // Reads the roster (UTF-8 or ASCII; a leading byte-order mark is dropped;

@@ -5,6 +5,7 @@
 
 #include "settings_core/export_text.h"
 #include "settings_core/field_display.h"
+#include "settings_core/network_warnings.h"
 #include "settings_core/folder_name.h"
 #include "settings/import_entries.h"
 #include "settings/record_fields.h"
@@ -80,6 +81,7 @@ void print_cell_problem(std::FILE* out, Field field, const RowProblem& problem)
         break;
     case RowProblemKind::cell_count:
     case RowProblemKind::unexportable:
+    case RowProblemKind::network:
         break;
     }
 }
@@ -135,6 +137,11 @@ void write_row_problem(std::FILE* out, const FleetCheck& check, const RowProblem
         std::fputs(" = ", out);
         print_field_content(out, check.start, field, Secrets::masked, false);
         std::fputs(": no settings file can carry this value; set it in a column or in the starting settings", out);
+        return;
+    }
+    if (problem.kind == RowProblemKind::network) {
+        if (problem.detail < check.network_sentences.size())
+            std::fputs(check.network_sentences.c_str() + problem.detail, out);
         return;
     }
     const Field field = import_entries[check.columns[problem.column].position].field;

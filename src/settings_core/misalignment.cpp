@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "settings_core/field_display.h"
+#include "settings_core/field_labels.h"
 
 namespace {
 
@@ -286,8 +287,168 @@ void describe_misalignment(std::FILE* out, const TokenScan& scan, std::size_t po
     }
 }
 
+namespace {
+
+// "Gateway [Gateway]", or "the placeholder entry at position 55".
+void print_label(std::FILE* out, std::size_t position)
+{
+    if (is_placeholder(position)) {
+        std::fprintf(out, "the placeholder entry at position %zu", position + 1);
+        return;
+    }
+    const std::string_view label = label_of(import_entries[position].field);
+    std::fprintf(out, "%.*s ", static_cast<int>(label.size()), label.data());
+    print_key(out, import_entries[position].key);
+}
+
+unsigned line_of(const TokenScan& scan, std::size_t token)
+{
+    return token < scan.count ? static_cast<unsigned>(scan.tokens[token].line) : 0u;
+}
+
+// "line 5 has "[Dhcp]"": what stands where a key was expected.
+void print_found(std::FILE* out, const TokenScan& scan, std::size_t position)
+{
+    std::fprintf(out, "Line %u has ", line_of(scan, 3 * position));
+    print_token(out, scan.tokens[3 * position]);
+    std::fputs(" where ", out);
+    print_label(out, position);
+    std::fputs(" belongs", out);
+}
+
+void explain_entry_tokens(std::FILE* out, const TokenScan& scan, std::size_t entry, long tokens, bool value_kept)
+{
+    print_label(out, entry);
+    std::fprintf(out, " (line %u) ", line_of(scan, 3 * entry));
+    if (tokens <= 1)
+        std::fputs("has neither a value nor a remark, so the player took the next words as them", out);
+    else if (tokens == 2 && value_kept)
+        std::fputs("has no remark, so the player took the next key as its remark", out);
+    else if (tokens == 2)
+        std::fputs("has no value, so the player took the next word as its value", out);
+    else
+        std::fprintf(out, "has %ld words instead of 3 (a value or remark with a blank?), so the player took the "
+                          "extra words as the next entry's",
+                     tokens);
+    std::fputs(" and ignored the entries after it", out);
+}
+
+void explain_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t position, long shift, bool value_kept)
+{
+    const long n = std::labs(shift);
+    if (position == 0) {
+        std::fprintf(out, "The file has %s %s word%s before its first key, so the player ignored its entries",
+                     count_word(n), shift < 0 ? "missing" : "extra", n == 1 ? "" : "s");
+        return;
+    }
+    if (is_placeholder(position - 1)) {
+        std::fprintf(out, "The placeholder entries at positions 55 and 56 have %s word%s too %s, so the player "
+                          "ignored the entries after them",
+                     count_word(n), n == 1 ? "" : "s", shift < 0 ? "few" : "many");
+        return;
+    }
+    if (shift > 0 && n % 3 == 0) {
+        std::fprintf(out, "The file has %s extra entr%s before ", count_word(n / 3), n / 3 == 1 ? "y" : "ies");
+        print_label(out, position);
+        std::fprintf(out, " (line %u), starting with ", line_of(scan, 3 * position));
+        print_token(out, scan.tokens[3 * position]);
+        std::fputs(", so the player ignored the entries after them", out);
+        return;
+    }
+    explain_entry_tokens(out, scan, position - 1, 3 + shift, value_kept);
+}
+
+void explain_missing_entries(std::FILE* out, const TokenScan& scan, std::size_t position, std::size_t lost)
+{
+    print_label(out, position);
+    if (lost > 1) {
+        std::fputs(" to ", out);
+        print_label(out, position + lost - 1);
+    }
+    std::fprintf(out, " %s missing (before line %u), so the player ignored the entries after %s",
+                 lost == 1 ? "is" : "are", line_of(scan, 3 * position), lost == 1 ? "it" : "them");
+}
+
+void explain_swap(std::FILE* out, const TokenScan& scan, std::size_t position)
+{
+    print_label(out, position);
+    std::fputs(" and ", out);
+    print_label(out, position + 1);
+    std::fprintf(out, " are in each other's place (lines %u and %u), so the player ignored both; swap them back",
+                 line_of(scan, 3 * position), line_of(scan, 3 * position + 3));
+}
+
+void explain_file_end(std::FILE* out, const TokenScan& scan, std::size_t position)
+{
+    std::fputs("The file ends before ", out);
+    print_label(out, position);
+    std::fprintf(out, " (it has %zu of the %zu words of 59 entries), so every entry from there on is missing",
+                 scan.count, 3 * import_entry_count);
+}
+
+void explain_tokens_at(std::FILE* out, const TokenScan& scan, std::size_t position, long shift)
+{
+    print_found(out, scan, position);
+    const long n = std::labs(shift);
+    std::fprintf(out, ": the file has %s word%s too %s there, so the player ignored the entries after it",
+                 count_word(n), n == 1 ? "" : "s", shift < 0 ? "few" : "many");
+}
+
+} // namespace
+
+void explain_misalignment(std::FILE* out, const TokenScan& scan, std::size_t position, bool value_kept)
+{
+    const Diagnosis diagnosis = diagnose(scan, position);
+    switch (diagnosis.kind) {
+    case OffKind::file_ends:
+        explain_file_end(out, scan, position);
+        break;
+    case OffKind::swapped_pair:
+        explain_swap(out, scan, position);
+        break;
+    case OffKind::no_order:
+        print_found(out, scan, position);
+        std::fputs(", and the entries after it follow no order the player knows, so it ignored them", out);
+        break;
+    case OffKind::tokens_before:
+        explain_tokens_before(out, scan, position, diagnosis.shift, value_kept);
+        break;
+    case OffKind::byte_order_mark:
+        std::fputs("The file starts with an invisible byte-order mark (saved as \"UTF-8 with BOM\"?), so the player "
+                   "did not recognise its first key; save it without one",
+                   out);
+        break;
+    case OffKind::misspelt_key:
+        print_found(out, scan, position);
+        std::fputs(" (a misspelt key?), so the player ignored that entry; the entries after it are in place", out);
+        break;
+    case OffKind::missing_entries:
+        explain_missing_entries(out, scan, position, diagnosis.lost);
+        break;
+    case OffKind::tokens_at:
+        explain_tokens_at(out, scan, position, diagnosis.shift);
+        break;
+    }
+}
+
+bool entry_before_has_tokens_off(const TokenScan& scan, std::size_t position, std::size_t& tokens)
+{
+    tokens = 3;
+    if (position == 0 || is_placeholder(position - 1))
+        return false;
+    const Diagnosis diagnosis = diagnose(scan, position);
+    // Two tokens off is still one entry's: a key alone, or a value and a
+    // remark with a blank each. Three or more is an entry, not a token.
+    if (diagnosis.kind != OffKind::tokens_before || diagnosis.shift < -2 || diagnosis.shift > 2)
+        return false;
+    tokens = static_cast<std::size_t>(3 + diagnosis.shift);
+    return true;
+}
+
 ClearRepair clear_repair(const TokenScan& scan, std::size_t position, std::size_t& count)
 {
+    if (entry_before_has_tokens_off(scan, position, count))
+        return ClearRepair::realign_entry;
     const Diagnosis diagnosis = diagnose(scan, position);
     count = diagnosis.lost;
     switch (diagnosis.kind) {

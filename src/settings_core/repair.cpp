@@ -1,7 +1,11 @@
 #include "settings_core/repair.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "settings_core/check_report.h"
 #include "settings_core/export_text.h"
+#include "settings/record_fields.h"
 
 namespace {
 
@@ -73,6 +77,50 @@ bool write_with_entries(std::FILE* out, std::span<const std::uint8_t> text, std:
     return true;
 }
 
+std::string_view token_text(std::span<const std::uint8_t> text, ByteRange range)
+{
+    return {reinterpret_cast<const char*>(text.data()) + range.begin, range.end - range.begin};
+}
+
+// The value an entry of two tokens carried: its second token when that is
+// surely the value (a word of the choice, or the record's own value), since
+// then only the remark was lost; otherwise the value itself was lost.
+bool second_token_is_value(const EntryRule& rule, std::string_view token, const PlayerSettings& record)
+{
+    if (rule.kind == EntryKind::choice)
+        return code_for_word(rule.field, token) >= 0;
+    if (rule.kind == EntryKind::text)
+        return read_text(record, rule.field) == token;
+    return is_number_0_to_255(token);
+}
+
+// One entry of `tokens` tokens instead of 3, written again as export writes
+// it: with the value the file carried when that one is sure, else with the
+// record's value (or left out, so that the player keeps its own).
+bool write_realigned(std::FILE* out, std::span<const std::uint8_t> text, std::size_t position, std::size_t tokens,
+                     const PlayerSettings& record)
+{
+    ByteRange first, second, last;
+    if (tokens < 1 || !find_token(text, 3 * position, first) || !find_token(text, 3 * position + tokens - 1, last))
+        return false;
+    const EntryRule& rule = import_entries[position];
+    PlayerSettings carried = record;
+    if (realigned_entry_keeps_value(text, position, tokens, record) && find_token(text, 3 * position + 1, second))
+        apply_value(rule, token_text(text, second), carried);
+    char* line = nullptr;
+    std::size_t length = 0;
+    std::FILE* entry = open_memstream(&line, &length);
+    if (entry == nullptr)
+        return false;
+    write_settings_entry(entry, carried, rule);
+    std::fclose(entry);
+    write_bytes(out, text, 0, first.begin);
+    std::fwrite(line, 1, length > 0 && line[length - 1] == '\n' ? length - 1 : length, out);
+    write_bytes(out, text, last.end, text.size());
+    std::free(line);
+    return true;
+}
+
 // The mark is the start of the first token.
 bool write_without_mark(std::FILE* out, std::span<const std::uint8_t> text)
 {
@@ -86,6 +134,14 @@ bool write_without_mark(std::FILE* out, std::span<const std::uint8_t> text)
 }
 
 } // namespace
+
+bool realigned_entry_keeps_value(std::span<const std::uint8_t> text, std::size_t position, std::size_t tokens,
+                                 const PlayerSettings& record)
+{
+    ByteRange second;
+    return tokens == 2 && position < import_entry_count && find_token(text, 3 * position + 1, second) &&
+           second_token_is_value(import_entries[position], token_text(text, second), record);
+}
 
 ClearRepair repair_at(const Replay& replay, std::size_t position, std::size_t& count)
 {
@@ -108,6 +164,8 @@ bool write_repaired_text(std::FILE* out, std::span<const std::uint8_t> text, con
         return write_swapped(out, text, position);
     case ClearRepair::insert_missing_entries:
         return write_with_entries(out, text, position, count, record);
+    case ClearRepair::realign_entry:
+        return write_realigned(out, text, position - 1, count, record);
     }
     return false;
 }

@@ -34,6 +34,9 @@ void write_row(std::FILE* out, const FleetCheck& check, const FleetRow& row)
     json_member(out, "line", static_cast<long>(row.line), true);
     json_name(out, "name");
     json_sentence(out, [&](std::FILE* sentence) { write_row_name(sentence, row); });
+    // The name as the folder on the stick takes it; a row whose name cannot
+    // name a folder is refused, so a ready roster's folders are plain ASCII.
+    json_member(out, "folder", std::string_view(row.device_name));
     json_name(out, "status");
     json_sentence(out, [&](std::FILE* sentence) { write_row_status(sentence, row); });
     json_name(out, "problems");

@@ -1,7 +1,9 @@
 // Makes the one-file settings editor: the page's template with its style,
-// the compiled settings code (script and WebAssembly) and its own script
-// inlined, and a Content-Security-Policy that allows exactly those inline
-// parts, by their hashes, and no connection of any kind.
+// the compiled settings code (script and WebAssembly), the zip library
+// (fflate's browser build, pinned by tests/web/package-lock.json), its own
+// script and the release's version inlined, and a Content-Security-Policy
+// that allows exactly those inline parts, by their hashes, and no
+// connection of any kind.
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 
@@ -9,7 +11,7 @@ function options(argv) {
     const named = {};
     for (let i = 2; i < argv.length; i += 2)
         named[argv[i].replace(/^--/, '')] = argv[i + 1];
-    for (const name of ['template', 'style', 'script', 'core', 'wasm', 'output'])
+    for (const name of ['template', 'style', 'script', 'core', 'zip', 'wasm', 'version', 'output'])
         if (!named[name])
             throw new Error(`inline_page: --${name} is missing`);
     return named;
@@ -30,11 +32,12 @@ const named = options(process.argv);
 const style = inlinable(readFileSync(named.style, 'utf8'), 'style', named.style);
 const core = inlinable(readFileSync(named.core, 'utf8'), 'script', named.core);
 const script = inlinable(readFileSync(named.script, 'utf8'), 'script', named.script);
+const zip = inlinable(readFileSync(named.zip, 'utf8'), 'script', named.zip);
 const wasm = readFileSync(named.wasm).toString('base64');
 
 const policy = [
     "default-src 'none'",
-    `script-src ${hash(core)} ${hash(script)} 'wasm-unsafe-eval'`,
+    `script-src ${hash(core)} ${hash(zip)} ${hash(script)} 'wasm-unsafe-eval'`,
     `style-src ${hash(style)}`,
     "connect-src 'none'",
     "img-src 'none'",
@@ -48,7 +51,7 @@ const policy = [
     "base-uri 'none'",
 ].join('; ');
 
-const parts = { policy, style, core, script, wasm };
+const parts = { policy, style, core, zip, script, wasm, version: named.version };
 const page = readFileSync(named.template, 'utf8').replace(/\{\{(\w+)\}\}/g, (whole, name) => {
     if (!(name in parts))
         throw new Error(`inline_page: the template names an unknown part ${whole}`);

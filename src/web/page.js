@@ -11,7 +11,10 @@
         layout: null,
         base: null,      // the record a settings file is applied to; null for a blank one
         record: null,    // what the form shows and saves
+        tail: new Uint8Array(0), // the bytes after the settings in the record opened
         refused: new Map(), // position -> message, for values the record did not take
+        visible: new Set(), // positions whose error may show: left, or from the file opened
+        submitted: false,   // a save was tried: every error shows
         problems: new Map(), // position -> message, for values no settings file can carry
         summaryShown: false,
         lastUrl: null,
@@ -22,6 +25,8 @@
     function withBytes(bytes, use) {
         const core = state.core;
         const pointer = core._malloc(Math.max(bytes.length, 1));
+        if (!pointer)
+            throw new Error('the browser has no memory left for this file. Close other tabs, or open a smaller file');
         core.HEAPU8.set(bytes, pointer);
         try {
             return use(pointer);
@@ -54,6 +59,10 @@
 
     function readValues(record) {
         return withBytes(record, (pointer) => takeJson(state.core._settings_values(pointer)));
+    }
+
+    function readWarnings(record) {
+        return withBytes(record, (pointer) => takeJson(state.core._settings_warnings(pointer)));
     }
 
     function setValue(record, position, value) {
@@ -129,15 +138,29 @@
         record.set(bytes.subarray(0, record.length));
         state.base = record;
         state.record = new Uint8Array(record);
+        // The player application's own bytes after the settings, kept as the
+        // command line keeps them.
+        state.tail = bytes.slice(record.length);
         let note = `Opened the record ${name}.`;
         if (bytes.length < record.length)
             note += ` It holds ${bytes.length} of the ${record.length} bytes of a record; the rest reads as zero, as on the player.`;
+        else if (state.tail.length > 0)
+            note += ` It is ${bytes.length.toLocaleString('en')} bytes long, longer than the ${record.length.toLocaleString('en')} bytes of the settings: the ${state.tail.length.toLocaleString('en')} bytes after them are kept as they are and saved with the record.`;
+        state.fromFile = true;
+        if (state.text) {
+            // A settings file opened before is checked again on this record,
+            // so its report now shows the record's old values.
+            openText(state.textName, state.text);
+            element('opened').textContent = `${note} The settings file ${state.textName} opened before is checked again against it.`;
+            return;
+        }
         element('opened').textContent = note + ' A settings file opened next is checked against it.';
         element('report-section').hidden = true;
         showForm();
     }
 
     function openText(name, bytes) {
+        state.fromFile = true;
         state.text = bytes;
         state.textName = name;
         const report = checkText(bytes, state.base);
@@ -149,65 +172,153 @@
         showForm();
     }
 
+    // A file far larger than any settings file, record or roster is refused
+    // before it is read: the browser would have to hold it whole.
+    function tooLarge(file, what, where, usual) {
+        if (file.size <= state.layout.largestFile)
+            return false;
+        const mib = (bytes) => `${(bytes / 1048576).toLocaleString('en', { maximumFractionDigits: 1 })} MiB`;
+        element(where).textContent = `${file.name} is ${mib(file.size)}; the page opens ${what} of at most ${mib(state.layout.largestFile)}. ` +
+            `${usual}: is this the right file?`;
+        return true;
+    }
+
     // Counts the files opened, so that a reader of the page knows when one
     // has been taken in.
-    async function openFile(file) {
-        const bytes = new Uint8Array(await file.arrayBuffer());
+    function openBytes(name, bytes) {
         state.repaired = false;
-        if (looksLikeRecord(file.name, bytes))
-            openRecord(file.name, bytes);
+        if (looksLikeRecord(name, bytes))
+            openRecord(name, bytes);
         else
-            openText(file.name, bytes);
+            openText(name, bytes);
         document.body.dataset.opened = String(Number(document.body.dataset.opened || 0) + 1);
+    }
+
+    // A record and a settings file may come together; the record is opened
+    // first, so that the file is checked against it. The focus goes to what
+    // the files changed: the report, or the note that a record was opened.
+    async function openFiles(files) {
+        for (const file of files)
+            if (tooLarge(file, 'a settings file or a record', 'opened', 'A settings file or a record is a few kilobytes'))
+                return;
+        const opened = await Promise.all(files.map(async (file) => [file.name, new Uint8Array(await file.arrayBuffer())]));
+        const records = opened.filter(([name, bytes]) => looksLikeRecord(name, bytes));
+        const texts = opened.filter(([name, bytes]) => !looksLikeRecord(name, bytes));
+        for (const [name, bytes] of [...records, ...texts])
+            openBytes(name, bytes);
+        if (records.length > 0 && texts.length > 0)
+            element('opened').textContent = `Opened the record ${records.at(-1)[0]} and the settings file ${texts.at(-1)[0]}, checked against it.`;
+        element(state.text ? 'report-heading' : 'opened').focus();
     }
 
     // ---- The report: what the player would do with the file.
 
+    function textCell(text) {
+        const cell = document.createElement('td');
+        cell.textContent = text;
+        return cell;
+    }
+
+    // The setting a row is about, by its label and key, a link to its field.
+    function keyCell(position) {
+        const cell = document.createElement('td');
+        const entry = state.layout.entries[position.position - 1];
+        const key = document.createElement('code');
+        key.textContent = position.key;
+        if (entry.kind === 'skipped') {
+            cell.append(key);
+            return cell;
+        }
+        const link = fieldLink(position.position, `${entry.label} `);
+        link.append(key);
+        cell.append(link);
+        return cell;
+    }
+
+    function reportRow(position) {
+        const row = document.createElement('tr');
+        row.id = `report-row-${position.position}`;
+        row.tabIndex = -1;
+        row.className = `verdict-${position.verdict}`;
+        row.append(textCell(String(position.position)), keyCell(position), textCell(position.label));
+        const detail = document.createElement('td');
+        const sentence = document.createElement('span');
+        sentence.className = 'detail';
+        sentence.textContent = position.detail;
+        detail.append(sentence);
+        if (position.doubt) {
+            row.classList.add('doubt');
+            const doubt = document.createElement('p');
+            doubt.className = 'entry-off';
+            doubt.textContent = position.doubt;
+            detail.append(doubt);
+        }
+        for (const note of position.notes) {
+            const explanation = document.createElement('p');
+            explanation.className = 'explanation';
+            explanation.textContent = note;
+            detail.append(explanation);
+        }
+        row.append(detail);
+        return row;
+    }
+
+    // Each item that is about a place in the file links to its row.
+    function summaryItem(item) {
+        const entry = document.createElement('li');
+        if (!item.position) {
+            entry.textContent = item.text;
+            return entry;
+        }
+        const link = document.createElement('a');
+        link.href = `#report-row-${item.position}`;
+        link.textContent = item.text;
+        link.addEventListener('click', (event) => {
+            event.preventDefault();
+            element(`report-row-${item.position}`).focus();
+        });
+        entry.append(link);
+        return entry;
+    }
+
     function showReport(name, report) {
         element('report-name').textContent = name;
-        const rows = element('report-rows');
-        rows.replaceChildren();
-        for (const position of report.positions) {
-            const row = document.createElement('tr');
-            row.className = `verdict-${position.verdict}`;
-            const cells = [String(position.position), position.key, position.label];
-            for (const text of cells) {
-                const cell = document.createElement('td');
-                cell.textContent = text;
-                row.append(cell);
-            }
-            const detail = document.createElement('td');
-            const sentence = document.createElement('span');
-            sentence.className = 'detail';
-            sentence.textContent = position.detail;
-            detail.append(sentence);
-            for (const note of position.notes) {
-                const explanation = document.createElement('p');
-                explanation.className = 'explanation';
-                explanation.textContent = note;
-                detail.append(explanation);
-            }
-            row.append(detail);
-            rows.append(row);
-        }
-        const summary = element('report-summary');
-        summary.replaceChildren();
-        let verdict = '';
-        for (const line of report.summary) {
-            if (line.startsWith('verdict: ')) {
-                verdict = line.slice('verdict: '.length);
-                continue;
-            }
-            const item = document.createElement('li');
-            item.textContent = line;
-            summary.append(item);
-        }
+        element('report-rows').replaceChildren(...report.positions.map(reportRow));
+        element('report-summary').replaceChildren(...report.summary.map(summaryItem));
         showRepairs(report);
+        showNotTaken(report);
         const verdictLine = element('report-verdict');
-        verdictLine.textContent = verdict.charAt(0).toUpperCase() + verdict.slice(1) + '.';
-        verdictLine.classList.toggle('has-problems', report.problems > 0);
+        verdictLine.textContent = report.verdict.charAt(0).toUpperCase() + report.verdict.slice(1) + '.';
+        verdictLine.classList.toggle('has-problems', report.problems > 0 || report.warnings > 0);
         element('report-section').hidden = false;
         markScrollers();
+    }
+
+    // The settings whose file value the form does not show, each a link to
+    // its field, so that nobody saves the form believing it holds the file.
+    function showNotTaken(report) {
+        const list = element('not-taken-list');
+        const missed = report.positions.filter((position) => !position.taken);
+        list.replaceChildren(...missed.map((position) => {
+            const entry = state.layout.entries[position.position - 1];
+            const item = document.createElement('span');
+            item.setAttribute('role', 'listitem');
+            item.append(fieldLink(position.position, `${entry.label} ${entry.key}`));
+            return item;
+        }));
+        element('not-taken').hidden = missed.length === 0;
+    }
+
+    function fieldLink(position, text) {
+        const link = document.createElement('a');
+        link.href = `#${fieldId(position)}`;
+        link.textContent = text;
+        link.addEventListener('click', (event) => {
+            event.preventDefault();
+            element(`group-${position}`).scrollIntoView();
+            element(fieldId(position)).focus();
+        });
+        return link;
     }
 
     // A table wider than the window scrolls in its own box; the keyboard
@@ -282,27 +393,34 @@
         return select;
     }
 
+    // GOV.UK's password input: the button says what it will do, "Show"
+    // or "Hide", and its name for a screen reader says which field.
     function addPasswordToggle(input, container) {
         const toggle = document.createElement('button');
         toggle.type = 'button';
         toggle.className = 'toggle';
-        // One name whether pressed or not, so that the name a voice command
-        // or a screen reader uses is the one on the screen; pressed shows a tick.
-        toggle.textContent = 'Show';
-        toggle.setAttribute('aria-pressed', 'false');
-        toggle.setAttribute('aria-label', `Show ${input.dataset.label}`);
+        const name = () => {
+            const action = input.type === 'password' ? 'Show' : 'Hide';
+            toggle.textContent = action;
+            toggle.setAttribute('aria-label', `${action} ${input.dataset.label}`);
+        };
         toggle.addEventListener('click', () => {
-            const shown = input.type === 'password';
-            input.type = shown ? 'text' : 'password';
-            toggle.setAttribute('aria-pressed', String(shown));
+            input.type = input.type === 'password' ? 'text' : 'password';
+            name();
         });
         container.append(toggle);
+        return name;
     }
 
     function addInput(entry, container) {
         const input = document.createElement('input');
+        // Addresses, names and keys: no spelling, no capitals, no
+        // corrections, and the keyboard that suits the field on a phone.
         input.spellcheck = false;
         input.autocomplete = 'off';
+        input.setAttribute('autocapitalize', 'none');
+        input.setAttribute('autocorrect', 'off');
+        input.inputMode = entry.inputMode;
         if (entry.kind === 'number') {
             input.type = 'number';
             input.min = '0';
@@ -377,10 +495,11 @@
         control.dataset.label = label;
         control.setAttribute('aria-describedby', hint.id);
         if (entry.secret)
-            addPasswordToggle(control, row);
+            addPasswordToggle(control, row)();
         if (entry.kind === 'text')
             addCount(entry, wrapper);
         control.addEventListener(entry.kind === 'choice' ? 'change' : 'input', () => editField(control));
+        control.addEventListener(entry.kind === 'choice' ? 'change' : 'blur', () => leaveField(control));
         return wrapper;
     }
 
@@ -398,19 +517,29 @@
         }
     }
 
+    // GOV.UK's validation: an error shows once the technician has left the
+    // field or tried to save; the errors of an opened file's own values show
+    // at once, since they are about what the file holds.
     function showForm() {
         state.refused.clear();
+        state.visible = new Set();
+        state.submitted = false;
         for (const value of readValues(state.record)) {
             const control = element(fieldId(value.position));
             control.value = value.value;
             showCount(state.layout.entries[value.position - 1], control);
         }
         refreshProblems();
+        if (state.fromFile)
+            for (const position of state.problems.keys())
+                state.visible.add(position);
+        refreshProblems();
         hideSummary();
         element('save-status').textContent = '';
         element('settings').hidden = false;
         element('skip-link').hidden = false;
         element('fleet-section').hidden = false;
+        showNextStart();
     }
 
     function refreshProblems() {
@@ -421,6 +550,7 @@
         for (const entry of state.layout.entries)
             if (entry.kind !== 'skipped')
                 showFieldError(entry.position);
+        refreshWarnings();
         if (state.summaryShown)
             showSummary();
     }
@@ -429,8 +559,17 @@
         return state.refused.get(position) || state.problems.get(position) || '';
     }
 
+    function visibleError(position) {
+        return state.submitted || state.visible.has(position) ? currentError(position) : '';
+    }
+
+    function leaveField(control) {
+        state.visible.add(Number(control.dataset.position));
+        refreshProblems();
+    }
+
     function showFieldError(position) {
-        const message = currentError(position);
+        const message = visibleError(position);
         const error = element(`error-${position}`);
         const control = element(fieldId(position));
         const wrapper = element(`group-${position}`);
@@ -438,7 +577,8 @@
         error.textContent = message ? `Error: ${message}` : '';
         wrapper.classList.toggle('has-error', Boolean(message));
         control.setAttribute('aria-invalid', String(Boolean(message)));
-        control.setAttribute('aria-describedby', message ? `hint-${position} error-${position}` : `hint-${position}`);
+        const described = [`hint-${position}`, element(`count-${position}`) ? `count-${position}` : '', message ? `error-${position}` : ''];
+        control.setAttribute('aria-describedby', described.filter(Boolean).join(' '));
     }
 
     function editField(control) {
@@ -451,6 +591,7 @@
             state.refused.delete(position);
         element('save-status').textContent = '';
         refreshProblems();
+        showNextStart();
     }
 
     // ---- The error summary.
@@ -460,7 +601,7 @@
         const errors = [];
         for (const control of element('groups').querySelectorAll('[data-position]')) {
             const position = Number(control.dataset.position);
-            const message = currentError(position);
+            const message = visibleError(position);
             if (message)
                 errors.push([position, message]);
         }
@@ -469,7 +610,7 @@
 
     function showSummary() {
         const errors = allErrors();
-        if (errors.length === 0) {
+        if (errors.length === 0 && summaryWarnings().length === 0) {
             hideSummary();
             return;
         }
@@ -477,21 +618,15 @@
         list.replaceChildren();
         for (const [position, message] of errors) {
             const item = document.createElement('li');
-            const link = document.createElement('a');
-            link.href = `#${fieldId(position)}`;
-            link.textContent = message;
-            link.addEventListener('click', (event) => {
-                event.preventDefault();
-                const control = element(fieldId(position));
-                element(`group-${position}`).scrollIntoView();
-                control.focus();
-            });
-            item.append(link);
+            item.append(fieldLink(position, message));
             list.append(item);
         }
+        showWarningsInSummary(list);
         element('error-summary').hidden = false;
         state.summaryShown = true;
-        if (!document.title.startsWith('Error: '))
+        // Warnings alone are no error: the title says "Error:" only for errors.
+        document.title = document.title.replace(/^Error: /, '');
+        if (errors.length > 0)
             document.title = `Error: ${document.title}`;
     }
 
@@ -499,6 +634,110 @@
         element('error-summary').hidden = true;
         state.summaryShown = false;
         document.title = document.title.replace(/^Error: /, '');
+    }
+
+    // ---- Network warnings: values the player takes but could not bring its
+    // network up with, in check's words. Each shows beside its field (a note
+    // too) and in the summary, after the errors; a save while one remains
+    // waits for one explicit confirmation, which any later edit withdraws.
+
+    // A field with an error shows only the error: its value goes in no file.
+    function refreshWarnings() {
+        state.warnings = new Map(readWarnings(state.record).filter((warning) => !currentError(warning.position))
+            .map((warning) => [warning.position, warning]));
+        state.warningsConfirmed = false;
+        element('warning-confirm')?.remove();
+        for (const entry of state.layout.entries)
+            if (entry.kind !== 'skipped')
+                showFieldWarning(entry.position);
+    }
+
+    function warningText(warning) {
+        return `${warning.note ? 'Note' : 'Warning'}: ${warning.sentence}`;
+    }
+
+    function showFieldWarning(position) {
+        const warning = state.warnings.get(position);
+        let box = element(`warning-${position}`);
+        if (!box && !warning)
+            return;
+        if (!box) {
+            box = document.createElement('p');
+            box.className = 'warning-message';
+            box.id = `warning-${position}`;
+            element(`error-${position}`).after(box);
+        }
+        box.hidden = !warning;
+        box.textContent = warning ? warningText(warning) : '';
+        element(`group-${position}`).classList.toggle('has-warning', Boolean(warning && !warning.note));
+        const control = element(fieldId(position));
+        const described = (control.getAttribute('aria-describedby') || '').split(' ').filter((id) => id && id !== box.id);
+        control.setAttribute('aria-describedby', [...described, ...(warning ? [box.id] : [])].join(' '));
+    }
+
+    // The warnings (not the notes), in the order of the form.
+    function summaryWarnings() {
+        const warnings = [];
+        for (const control of element('groups').querySelectorAll('[data-position]')) {
+            const warning = state.warnings?.get(Number(control.dataset.position));
+            if (warning && !warning.note)
+                warnings.push(warning);
+        }
+        return warnings;
+    }
+
+    // Appended after the errors' links, which the summary lists first.
+    function showWarningsInSummary(list) {
+        for (const warning of summaryWarnings()) {
+            const item = document.createElement('li');
+            item.className = 'warning-item';
+            const link = document.createElement('a');
+            link.href = `#${fieldId(warning.position)}`;
+            link.textContent = warningText(warning);
+            link.addEventListener('click', (event) => {
+                event.preventDefault();
+                element(`group-${warning.position}`).scrollIntoView();
+                element(fieldId(warning.position)).focus();
+            });
+            item.append(link);
+            list.append(item);
+        }
+    }
+
+    // What a save made with warnings confirmed adds to its message.
+    function savedWarnings() {
+        const count = summaryWarnings().length;
+        if (count === 0)
+            return '';
+        return ` Its network could not work with ${count === 1 ? 'one value' : `${count} values`} (the warning${count === 1 ? '' : 's'} under ${count === 1 ? 'its field' : 'their fields'}).`;
+    }
+
+    // True while the save must wait: the summary lists the warnings and one
+    // button saves with them.
+    function awaitsWarningConfirmation(saveAgain) {
+        const count = summaryWarnings().length;
+        if (count === 0 || state.warningsConfirmed)
+            return false;
+        showSummary();
+        element('warning-confirm')?.remove();
+        const confirm = document.createElement('div');
+        confirm.id = 'warning-confirm';
+        const question = document.createElement('p');
+        question.textContent = `The player would take ${count === 1 ? 'this value' : `these ${count} values`}, but its network could not work with ${count === 1 ? 'it' : 'them'}: it would start out of reach.`;
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.id = 'save-with-warnings';
+        button.textContent = `Save with ${count === 1 ? 'this warning' : `these ${count} warnings`}`;
+        button.addEventListener('click', () => {
+            state.warningsConfirmed = true;
+            confirm.remove();
+            saveAgain();
+        });
+        confirm.append(question, button);
+        element('error-summary').append(confirm);
+        element('save-status').textContent = 'Not saved yet: see the warnings at the top.';
+        element('error-summary').focus();
+        return true;
     }
 
     // ---- Saving.
@@ -517,6 +756,8 @@
     }
 
     function refuseWithErrors() {
+        state.submitted = true;
+        refreshProblems();
         if (allErrors().length === 0)
             return false;
         showSummary();
@@ -544,7 +785,7 @@
     }
 
     function save(withoutPasswords) {
-        if (refuseWithErrors())
+        if (refuseWithErrors() || awaitsWarningConfirmation(() => save(withoutPasswords)))
             return;
         hideSummary();
         const { text, problem } = checkedSettingsFile(withoutPasswords);
@@ -553,13 +794,13 @@
             return;
         }
         offer(text, 'QuillonSetting.txt', 'text/plain');
-        element('save-status').textContent = withoutPasswords
+        element('save-status').textContent = (withoutPasswords
             ? 'Saved QuillonSetting.txt without passwords, and checked: the player takes every entry but the five password entries, which it ignores, keeping the WiFi key and passwords it has.'
-            : 'Saved QuillonSetting.txt, and checked: the player would take every entry of this file.';
+            : 'Saved QuillonSetting.txt, and checked: the player would take every entry of this file.') + savedWarnings();
     }
 
     function saveRecord() {
-        if (refuseWithErrors())
+        if (refuseWithErrors() || awaitsWarningConfirmation(saveRecord))
             return;
         hideSummary();
         const { text, problem } = checkedSettingsFile(false);
@@ -567,27 +808,37 @@
             element('save-status').textContent = problem;
             return;
         }
-        offer(applyText(text, state.base || blankRecord()), 'player.settings', 'application/octet-stream');
-        element('save-status').textContent = 'Saved player.settings: the record with the settings file applied.';
+        const record = applyText(text, state.base || blankRecord());
+        const tail = state.base ? state.tail : new Uint8Array(0);
+        const saved = new Uint8Array(record.length + tail.length);
+        saved.set(record);
+        saved.set(tail, record.length);
+        offer(saved, 'player.settings', 'application/octet-stream');
+        element('save-status').textContent = tail.length > 0
+            ? `Saved player.settings: the record with the settings file applied, and the ${tail.length.toLocaleString('en')} bytes that followed the settings in the record opened, unchanged.`
+            : 'Saved player.settings: the record with the settings file applied.';
     }
 
     // ---- A fleet from a roster: the fleet check's own report, row by row,
     // and each player's file once every row is right.
 
     async function openRoster(file) {
+        if (tooLarge(file, 'a roster', 'roster-status', 'A roster of a thousand players is about a hundred kilobytes'))
+            return;
+        element('roster-status').textContent = '';
         const roster = new Uint8Array(await file.arrayBuffer());
         // The report and the files stay those of the settings as they were
         // when the roster was opened.
-        const fleet = { roster, start: new Uint8Array(state.record || blankRecord()) };
+        const fleet = { roster, name: file.name, start: new Uint8Array(state.record || blankRecord()) };
         state.fleet = fleet;
-        const report = checkRoster(roster, fleet.start);
+        fleet.report = checkRoster(roster, fleet.start);
         // The check and the drawing are two tasks, so that the page answers
         // in between even with the largest roster; a roster opened meanwhile
         // is the one shown.
         await new Promise((resolve) => setTimeout(resolve));
         if (state.fleet !== fleet)
             return;
-        showFleet(file.name, report);
+        showFleet(file.name, fleet.report);
         document.body.dataset.rosters = String(Number(document.body.dataset.rosters || 0) + 1);
     }
 
@@ -599,11 +850,6 @@
         return `${players}. Nothing to save: ${report.rowsWithProblems} of ${report.players} rows ${whose}.`;
     }
 
-    function textCell(text) {
-        const cell = document.createElement('td');
-        cell.textContent = text;
-        return cell;
-    }
 
     function rowChecks(row) {
         const cell = document.createElement('td');
@@ -632,8 +878,8 @@
         const button = document.createElement('button');
         button.type = 'button';
         button.className = 'player-file';
-        button.textContent = `Save QuillonSetting.txt for ${row.name}`;
-        button.addEventListener('click', () => savePlayerFile(index, row.name));
+        button.textContent = `Save the file for ${row.name}`;
+        button.addEventListener('click', () => savePlayerFile(index, row.folder));
         cell.append(button);
         return cell;
     }
@@ -744,6 +990,7 @@
         element('fleet-error-list').replaceChildren(...errors);
         element('fleet-errors').hidden = errors.length === 0;
         element('fleet-status').textContent = '';
+        element('fleet-archive').hidden = !report.ready;
         element('fleet-report').hidden = false;
         showFleetPage(report, 0);
     }
@@ -754,8 +1001,65 @@
             element('fleet-status').textContent = `The settings code could not write the file for ${name}.`;
             return;
         }
-        offer(bytes, 'QuillonSetting.txt', 'text/plain');
-        element('fleet-status').textContent = `Saved QuillonSetting.txt for ${name}: it goes on that player's storage only.`;
+        // Named after its player, so that the files of a fleet stay apart in
+        // the downloads folder; on the stick it must be QuillonSetting.txt.
+        offer(bytes, `${name}-QuillonSetting.txt`, 'text/plain');
+        element('fleet-status').textContent = `Saved ${name}-QuillonSetting.txt: rename it QuillonSetting.txt on ${name}'s storage; it goes on that player only.`;
+    }
+
+    // One archive with each player's file in a folder named after it, as
+    // player_settings fleet writes them; the zip format is fflate's.
+    function saveFleetArchive() {
+        const files = {};
+        for (const [index, row] of state.fleet.report.rows.entries()) {
+            const bytes = playerFile(state.fleet.roster, state.fleet.start, index);
+            if (!bytes) {
+                element('fleet-status').textContent = `The settings code could not write the file for ${row.name}; nothing was saved.`;
+                return;
+            }
+            files[`${row.folder}/QuillonSetting.txt`] = bytes;
+        }
+        const name = `${state.fleet.name.replace(/\.csv$/i, '')}-settings.zip`;
+        offer(fflate.zipSync(files, { level: 6 }), name, 'application/zip');
+        const count = state.fleet.report.rows.length;
+        element('fleet-status').textContent = `Saved ${name}: ${count} folder${count === 1 ? '' : 's'}, one for each player, each holding its QuillonSetting.txt. Copy a player's file to the top of its stick.`;
+    }
+
+    // ---- The next start: what the player will do with the file the form
+    // saves, on the record opened (or a blank one), from the dry run of the
+    // player's own start-up code.
+
+    function nextStartOf(record, text) {
+        const call = (recordPointer, textPointer, length) =>
+            takeJson(state.core._settings_next_start(recordPointer, textPointer, length, 0));
+        const withText = (recordPointer) => text
+            ? withBytes(text, (textPointer) => call(recordPointer, textPointer, text.length))
+            : call(recordPointer, 0, 0);
+        return record ? withBytes(record, withText) : withText(0);
+    }
+
+    function showNextStart() {
+        const text = exportText(state.record, false);
+        const start = text ? nextStartOf(state.base, text) : nextStartOf(state.record, null);
+        element('next-start-source').textContent = text
+            ? `With the settings file this form saves, on ${state.base ? 'the record opened' : 'a blank record'}.`
+            : 'The form holds a value no settings file can carry: shown is a start with the settings as the form holds them, without a settings file.';
+        const steps = element('next-start-steps');
+        steps.replaceChildren();
+        for (const step of start.steps) {
+            const item = document.createElement('li');
+            const word = document.createElement('span');
+            word.className = 'step-word';
+            word.textContent = step.word;
+            const what = document.createElement('code');
+            what.textContent = step.text;
+            item.append(word, what);
+            steps.append(item);
+        }
+        element('next-start-resolver').textContent = start.resolverWritten ? start.resolverFile : 'Not written.';
+        element('next-start-network').textContent = start.network;
+        element('next-start-time').textContent = start.time;
+        element('next-start-section').hidden = false;
     }
 
     // ---- Start.
@@ -769,32 +1073,35 @@
         zone.addEventListener('drop', (event) => {
             event.preventDefault();
             zone.classList.remove('dragging');
-            const file = event.dataTransfer.files[0];
-            if (file)
-                open(file);
+            const files = [...event.dataTransfer.files];
+            if (files.length > 0)
+                open(files);
         });
     }
 
     function wire() {
         element('open-button').addEventListener('click', () => element('open-file').click());
         element('open-file').addEventListener('change', (event) => {
-            const file = event.target.files[0];
-            if (file)
-                openFile(file).catch(showFailure);
+            const files = [...event.target.files];
+            if (files.length > 0)
+                openFiles(files).catch(showFailure);
             event.target.value = '';
         });
         element('empty-record').addEventListener('click', () => {
             state.base = null;
+            state.text = null;
+            state.fromFile = false;
+            state.tail = new Uint8Array(0);
             state.record = blankRecord();
             element('opened').textContent = 'Started from an empty record: every setting needs a value before the file can be saved.';
             element('report-section').hidden = true;
             showForm();
         });
-        dropFiles(element('drop-zone'), (file) => openFile(file).catch(showFailure));
-        element('settings').addEventListener('submit', (event) => {
-            event.preventDefault();
-            save(false);
-        });
+        dropFiles(element('drop-zone'), (files) => openFiles(files).catch(showFailure));
+        // Enter in a field submits a form; here it must neither save nor
+        // download: the save is the button's alone.
+        element('settings').addEventListener('submit', (event) => event.preventDefault());
+        element('save').addEventListener('click', () => save(false));
         element('save-shared').addEventListener('click', () => save(true));
         element('save-record').addEventListener('click', saveRecord);
         element('roster-button').addEventListener('click', () => element('roster-file').click());
@@ -804,7 +1111,8 @@
                 openRoster(file).catch(showFailure);
             event.target.value = '';
         });
-        dropFiles(element('roster-drop'), (file) => openRoster(file).catch(showFailure));
+        element('fleet-archive').addEventListener('click', saveFleetArchive);
+        dropFiles(element('roster-drop'), (files) => openRoster(files[0]).catch(showFailure));
     }
 
     function showFailure(error) {

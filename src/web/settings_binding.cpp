@@ -19,6 +19,12 @@
 
 namespace {
 
+// The player reads at most 177 tokens of a settings file, and a record is
+// 3192 bytes; a roster of this size has tens of thousands of players. The
+// page refuses larger files before reading them, since the browser would
+// hold each whole, twice.
+constexpr std::size_t largest_opened_file = 4 * 1024 * 1024;
+
 void write_entry_description(std::FILE* out, std::size_t position)
 {
     const EntryRule& rule = import_entries[position];
@@ -29,6 +35,7 @@ void write_entry_description(std::FILE* out, std::size_t position)
         return;
     json_member(out, "name", layout_of(rule.field).name);
     json_member(out, "label", label_of(rule.field));
+    json_member(out, "inputMode", input_mode_of(rule.field));
     json_member(out, "secret", is_secret_key(rule.key));
     json_member(out, "most", static_cast<long>(longest_text_value(rule.field)));
     json_name(out, "words");
@@ -92,6 +99,7 @@ EMSCRIPTEN_KEEPALIVE char* settings_entries()
         return nullptr;
     std::fputc('{', memory.out);
     json_member(memory.out, "recordSize", static_cast<long>(SETTINGS_RECORD_SIZE), true);
+    json_member(memory.out, "largestFile", static_cast<long>(largest_opened_file));
     json_name(memory.out, "entries");
     std::fputc('[', memory.out);
     for (std::size_t position = 0; position < import_entry_count; ++position) {
@@ -125,6 +133,17 @@ EMSCRIPTEN_KEEPALIVE char* settings_values(const std::uint8_t* record)
     if (!open_memory_text(memory))
         return nullptr;
     write_values(memory.out, record_from(record));
+    return close_memory_text(memory);
+}
+
+// The network values of the record the player would take but could not
+// bring its network up with, each with check's sentence.
+EMSCRIPTEN_KEEPALIVE char* settings_warnings(const std::uint8_t* record)
+{
+    MemoryText memory;
+    if (!open_memory_text(memory))
+        return nullptr;
+    write_network_warnings(memory.out, record_from(record));
     return close_memory_text(memory);
 }
 

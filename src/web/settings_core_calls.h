@@ -12,11 +12,17 @@
 #include "settings/record_layout.h"
 
 // {"positions":[{position,key,verdict,label,detail,notes:[...]}],
-//  "summary":[lines],"problems":n}; `record` null for a blank record.
+//  "summary":[lines],"problems":n,"warnings":n}; `record` null for a blank
+// record. A position's notes hold check's "warning:" and "note:" lines.
 void write_check_report(std::FILE* out, std::span<const std::uint8_t> text, const PlayerSettings* record);
 
 // [{position,value,problem}] for the 57 settings.
 void write_values(std::FILE* out, const PlayerSettings& settings);
+
+// [{position,note,sentence}]: the network values the record holds that the
+// player would take but could not bring its network up with (notes: what it
+// does instead of what may have been meant), in check's words.
+void write_network_warnings(std::FILE* out, const PlayerSettings& settings);
 
 // {"outcome":"applied|unchanged|refused","problem":...}
 void write_set_result(std::FILE* out, PlayerSettings& settings, std::size_t position, std::string_view value);

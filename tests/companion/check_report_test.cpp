@@ -121,6 +121,33 @@ const std::array broken_files = {
                 "10 [FTP_Server]               ignored   found a secret value instead of this key\n",
                 "note: line 9, [WiFi_Encryption]: this password has 3 words; the player takes only the first, since "
                 "a value in this file cannot hold a blank\n"}},
+    BrokenFile{"address_above_255", [] { return text_with_value("[IPAddress]", "198.51.100.300"); }, 1,
+               {" 3 [IPAddress]                applied   \"198.51.100.20\" -> \"198.51.100.300\"\n"
+                "   -> warning: [IPAddress] (position 3) = \"198.51.100.300\": 300 is above 255, so the player cannot "
+                "use it; write four numbers from 0 to 255 with dots between them, such as 198.51.100.20 (the entry is "
+                "still applied: the player checks none of this)\n",
+                "warnings: 1 value the player takes but its network cannot work with: [IPAddress] (position 3)\n",
+                "verdict: the player would take every entry of this file, but its network cannot work as set\n"}},
+    BrokenFile{"short_wireless_key",
+               [] { return settings_text(full_entries_with({{"[NETWORK]", "WiFi"}, {"[WiFi_Encryption]", "abcde"}})); },
+               1,
+               {" 9 [WiFi_Encryption]          applied   (hidden) -> (hidden)\n"
+                "   -> warning: [WiFi_Encryption] (position 9) = (hidden): the key has 5 characters; a WPA or WPA2 key "
+                "is a passphrase of 8 to 63 characters, so the player cannot join the network; enter the passphrase: "
+                "a key written as 64 hex digits does not fit this field, which takes 63 characters (the entry is "
+                "still applied: the player checks none of this)\n",
+                "warnings: 1 value the player takes but its network cannot work with: [WiFi_Encryption] (position 9)\n"}},
+    BrokenFile{"key_with_encryption_none",
+               [] { return settings_text(full_entries_with({{"[NETWORK]", "WiFi"}, {"[Encryption_Mode]", "None"}})); },
+               0,
+               {"   -> note: [WiFi_Encryption] (position 9) = (hidden): [Encryption_Mode] is None, so the player joins "
+                "the network without encryption and never uses this key\n",
+                "verdict: the player would take every entry of this file\n"}},
+    BrokenFile{"wireless_key_as_64_hex_digits",
+               [] { return text_with_value("[WiFi_Encryption]", std::string(64, 'a')); }, 1,
+               {" 9 [WiFi_Encryption]          refused   the value is longer than 63 characters, the most one value "
+                "can carry; this field takes at most 63; a key written as 64 hex digits does not fit: enter the "
+                "passphrase instead\n"}},
     BrokenFile{"empty_file", [] { return std::string(); }, 1,
                {"-> the file ends before position 1: it holds 0 of the 177 tokens"}},
 };
@@ -175,6 +202,40 @@ TEST(CheckReport, with_a_record_shows_old_and_new_values_and_never_writes)
               std::string::npos);
     EXPECT_EQ(read_whole_file(folder.path("player.settings")), record_file(settings));
     EXPECT_EQ(read_whole_file(folder.path("settings.txt")), full_text());
+}
+
+// A value the file leaves to the record is warned of only when the record
+// is known, and the sentence says it was kept.
+TEST(CheckReport, warns_of_a_network_value_kept_from_the_record_only_when_the_record_is_named)
+{
+    ScratchFolder folder;
+    PlayerSettings settings = full_record();
+    write_text(settings, Field::Gateway, "198.51.101.1");
+    write_whole_file(folder.path("player.settings"), record_file(settings));
+    write_whole_file(folder.path("settings.txt"), text_with_key("[Gateway]", "[Gatewy]"));
+
+    const ToolRun on_record = run_tool(folder, {"check", folder.path("settings.txt"), "-r", folder.path("player.settings")});
+    EXPECT_EQ(on_record.status, 1) << on_record.out;
+    EXPECT_NE(on_record.out.find("   -> warning: [Gateway] (position 5) = \"198.51.101.1\": this is outside the "
+                                 "player's subnet 198.51.100.0/24 ([IPAddress] with [Mask]), so the default route cannot "
+                                 "be added and the player reaches nothing beyond its subnet; enter the address of the "
+                                 "subnet's router, one from 198.51.100.1 to 198.51.100.254 (the player keeps this value "
+                                 "from the record: it checks none of this)\n"),
+              std::string::npos)
+        << on_record.out;
+
+    const ToolRun blank = run_tool(folder, {"check", folder.path("settings.txt")});
+    EXPECT_EQ(blank.status, 1) << "the misspelt key";
+    EXPECT_EQ(blank.out.find("warning"), std::string::npos) << blank.out;
+}
+
+TEST(CheckReport, looks_at_no_address_while_dhcp_or_the_network_is_unknown)
+{
+    ScratchFolder folder;
+    write_whole_file(folder.path("settings.txt"),
+                     settings_text(full_entries_with({{"[DHCP]", "off"}, {"[IPAddress]", "198.51.100.300"}})));
+    const ToolRun checked = run_tool(folder, {"check", folder.path("settings.txt")});
+    EXPECT_EQ(checked.out.find("warning"), std::string::npos) << checked.out;
 }
 
 // How many words a password written with blanks has: the words after its

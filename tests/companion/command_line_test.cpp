@@ -11,6 +11,16 @@
 
 namespace {
 
+// The version is the build's own; the licence line and, where the fleet
+// command is built, libcsv's.
+constexpr const char* version_text = "player_settings " BOOT_SETUP_VERSION ", part of boot_setup\n"
+                                     "Licence: Apache-2.0 (the LICENSE file of the release)\n"
+#ifdef PLAYER_SETTINGS_FLEET
+                                     "The fleet command reads rosters with libcsv, LGPL-2.1-or-later\n"
+                                     "(THIRD-PARTY-NOTICES.md of the release)\n"
+#endif
+    ;
+
 struct CommandLineCase {
     const char* name;
     std::vector<std::string> arguments; // "{dir}" stands for the scratch folder
@@ -28,6 +38,7 @@ void PrintTo(const CommandLineCase& row, std::ostream* out)
 const std::array command_line_cases = {
     CommandLineCase{"no_command", {}, 2, false, "Usage: player_settings COMMAND"},
     CommandLineCase{"global_help", {"--help"}, 0, true, "Usage: player_settings COMMAND"},
+    CommandLineCase{"version_and_licence", {"--version"}, 0, true, version_text},
     CommandLineCase{"unknown_command", {"verify"}, 2, false,
                     "player_settings: unknown command 'verify' (see 'player_settings --help')\n"},
     CommandLineCase{"check_help", {"check", "--help"}, 0, true, "Usage: player_settings check FILE [--record RECORD]\n"},
@@ -35,6 +46,8 @@ const std::array command_line_cases = {
     CommandLineCase{"export_help", {"export", "x", "--help"}, 0, true,
                     "Usage: player_settings export RECORD [-o FILE] [--skip-unexportable]\n"},
     CommandLineCase{"apply_help", {"apply", "--help"}, 0, true, "Usage: player_settings apply FILE RECORD\n"},
+    CommandLineCase{"next_start_help", {"next-start", "--help"}, 0, true,
+                    "Usage: player_settings next-start [FILE] [--record RECORD] [--status STATUS]\n"},
     CommandLineCase{"missing_operand", {"apply", "{dir}/settings.txt"}, 2, false,
                     "player_settings: apply: missing 'RECORD' (see 'player_settings apply --help')\n"},
     CommandLineCase{"extra_operand", {"show", "{dir}/player.settings", "more"}, 2, false,

@@ -73,6 +73,7 @@ struct RecordCase {
     const char* name;
     PlayerSettings (*make)();
     const char* tail; // bytes of the stored file after the record
+    int network_warnings; // values check warns of: the player takes them, its network cannot use them
 };
 
 // Test names and failure messages show the row by its name.
@@ -82,11 +83,13 @@ void PrintTo(const RecordCase& row, std::ostream* out)
 }
 
 constexpr std::array record_cases = {
-    RecordCase{"every_field_set", full_record, ""},
-    RecordCase{"texts_at_their_longest", texts_at_their_longest, ""},
-    RecordCase{"text_filling_its_room", text_filling_its_room, ""},
-    RecordCase{"codes_that_break_the_pattern", codes_that_break_the_pattern, ""},
-    RecordCase{"foreign_bytes_and_a_tail", foreign_bytes_everywhere, "tail of the stored file"},
+    RecordCase{"every_field_set", full_record, "", 0},
+    // Addresses, mask, gateway, name server and the three ports.
+    RecordCase{"texts_at_their_longest", texts_at_their_longest, "", 7},
+    // The FTP port's six digits.
+    RecordCase{"text_filling_its_room", text_filling_its_room, "", 1},
+    RecordCase{"codes_that_break_the_pattern", codes_that_break_the_pattern, "", 0},
+    RecordCase{"foreign_bytes_and_a_tail", foreign_bytes_everywhere, "tail of the stored file", 0},
 };
 
 class ExportRoundTrip : public testing::TestWithParam<RecordCase> {};
@@ -125,7 +128,9 @@ TEST_P(ExportRoundTrip, export_then_check_and_apply_change_nothing)
     EXPECT_EQ(count_matches(read_whole_file(text), std::regex("\n")), 59);
 
     const ToolRun checked = run_tool(folder, {"check", text, "--record", record});
-    EXPECT_EQ(checked.status, 0) << checked.out;
+    const int warnings = GetParam().network_warnings;
+    EXPECT_EQ(checked.status, warnings == 0 ? 0 : 1) << checked.out;
+    EXPECT_EQ(count_matches(checked.out, std::regex("\n   -> warning: ")), warnings) << checked.out;
     EXPECT_EQ(count_matches(checked.out, std::regex(R"(\n\s?\d+ \S+\s+unchanged )")), 57) << checked.out;
     EXPECT_NE(checked.out.find("summary: 0 applied, 57 unchanged, 0 ignored, 0 refused;"), std::string::npos);
     EXPECT_EQ(checked.out.find("note:"), std::string::npos) << "the file holds more than 59 entries";

@@ -186,6 +186,14 @@ const std::array bad_rosters = {
                "    [DeviceName] (column 1): \"Lobby-1\" is also the name on line 4",
                "line 4    \"lobby-1\"           1 problem\n"
                "    [DeviceName] (column 1): \"lobby-1\" is also the name on line 2"}},
+    BadRoster{"address_the_network_cannot_use", "Foyer,198.51.100.300,Group02,Slave,7",
+              {"line 4    \"Foyer\"             1 problem\n"
+               "    warning: [IPAddress] (position 3) = \"198.51.100.300\": 300 is above 255, so the player cannot use "
+               "it; write four numbers from 0 to 255 with dots between them, such as 198.51.100.20 (the entry is "
+               "still applied: the player checks none of this)\n"}},
+    BadRoster{"address_of_the_starting_gateway", "Foyer,198.51.100.1,Group02,Slave,7",
+              {"line 4    \"Foyer\"             1 problem\n"
+               "    warning: [Gateway] (position 5) = \"198.51.100.1\": this is the player's own address ([IPAddress])"}},
     BadRoster{"cell_missing", "Foyer,198.51.100.30,Group02,Slave",
               {"line 4    \"Foyer\"             1 problem\n    the row has 4 cells; the header has 5\n"}},
     BadRoster{"broken_quoting", "Foyer,\"198.51.100.30,Group02,Slave,7",

@@ -6,6 +6,7 @@
 # with the real ifconfig and route, and the state is read back with ip.
 # Exits 77 (skipped) when this machine cannot make those namespaces, and 1
 # under CI (CI set), where a suite that cannot run is a failure.
+# shellcheck disable=SC2016 # hostile lease values are written to reach the script unexpanded
 set -uo pipefail
 
 cannot_run() { # reason

@@ -7,6 +7,8 @@
 #   fault_cases.sh check CASE STATUS CHECK...
 # Passwords are distinctive, so finding one anywhere in the output is a
 # leak.
+# shellcheck disable=SC2015 # "A && B || complain" complains when either test fails, as meant
+# shellcheck disable=SC2016 # Perl code and injected values reach their program unexpanded, as meant
 set -euo pipefail
 
 passwords=(txt-wifi-key-4417 txt-ftp-pw-4417 txt-http-pw-4417 txt-fetch-pw-4417 txt-lock-pw-4417
@@ -29,6 +31,7 @@ calls=$state/calls.log
 put_int() { # FILE OFFSET WIDTH VALUE (little-endian)
     local i
     for ((i = 0; i < $3; i++)); do
+        # shellcheck disable=SC2059 # the format is the byte's own octal escape, made on purpose
         printf "\\$(printf %03o $((($4 >> (8 * i)) & 255)))"
     done | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
 }

@@ -74,4 +74,29 @@ export const brokenFiles = [
     ['empty_file', () => ''],
     ['password_of_several_words', () => withValue('[WiFi_Encryption]', 'correct horse battery')],
     ['swapped_pair', () => changed((entries) => { [entries[3], entries[4]] = [entries[4], entries[3]]; })],
+    ...Object.entries(networkValues()).map(([name, values]) => [name, () => withValues(values)]),
+    ['gateway_value_missing', () => withValue('[Gateway]', '')],
 ];
+
+const withValues = (values) => changed((entries) => {
+    for (const [key, value] of Object.entries(values))
+        entries[indexOf(entries, key)][1] = value;
+});
+
+// Files the player takes whole but could not bring its network up with
+// (the companion suite's rows of the same names), and one with a note only.
+export function networkValues() {
+    return {
+        address_above_255: { '[IPAddress]': '198.51.100.300' },
+        short_wireless_key: { '[NETWORK]': 'WiFi', '[WiFi_Encryption]': 'abcde' },
+        key_with_encryption_none: { '[NETWORK]': 'WiFi', '[Encryption_Mode]': 'None' },
+        static_addresses_all_wrong: {
+            '[IPAddress]': '198.51.100.010', '[Mask]': '255.255.0.255', '[Gateway]': '198.51.101.1',
+            '[DNS]': 'dns.example', '[FTP_Server_Port]': '0',
+        },
+        wireless_name_and_wep_key: {
+            '[NETWORK]': 'WiFi', '[WiFi_SSID]': 'n'.repeat(33), '[Encryption_Mode]': 'WEP',
+            '[WiFi_Encryption]': 'abcdefghij', '[IPAddress]': '198.51.100.255',
+        },
+    };
+}

@@ -105,7 +105,7 @@ export async function pageReport(page) {
         const positions = [...document.querySelectorAll('#report-rows tr')].map((row) => {
             const cells = row.querySelectorAll('td');
             return {
-                position: cells[0].textContent, key: cells[1].textContent, label: cells[2].textContent,
+                position: cells[0].textContent, key: cells[1].querySelector('code').textContent, label: cells[2].textContent,
                 detail: cells[3].querySelector('.detail').textContent,
                 notes: [...row.querySelectorAll('.explanation')].map((note) => note.textContent),
             };

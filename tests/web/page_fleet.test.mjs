@@ -7,6 +7,8 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
+import { unzipSync } from 'fflate';
+
 import { fullText } from './fixtures.mjs';
 import { chromiumSession, download, openInPage, recordWithText, runPlayerSettings } from './harness.mjs';
 
@@ -92,14 +94,27 @@ async function goodRosterGivesFleetsFiles(way) {
     assert.equal(await buttons.count(), 3);
     for (const [index, row] of report.rows.entries()) {
         const button = buttons.nth(index);
-        assert.equal(await button.textContent(), `Save QuillonSetting.txt for ${row.name}`);
+        assert.equal(await button.textContent(), `Save the file for ${row.name}`);
         const saved = await download(page(), () => button.click());
-        assert.equal(saved.name, 'QuillonSetting.txt');
-        const written = readFileSync(join(output, JSON.parse(row.name), 'QuillonSetting.txt'));
+        // A name is shown quoted as check quotes values; the folder is the name.
+        const folder = JSON.parse(row.name);
+        assert.equal(saved.name, `${folder}-QuillonSetting.txt`);
+        assert.match(await page().locator('#fleet-status').textContent(), new RegExp(`rename it QuillonSetting\\.txt on ${folder}'s storage`));
+        const written = readFileSync(join(output, folder, 'QuillonSetting.txt'));
         assert.ok(saved.bytes.equals(written), `${row.name}: page:\n${saved.bytes}\nfleet:\n${written}`);
     }
     assert.equal(await page().locator('#fleet-errors').isHidden(), true);
 }
+
+test('a good roster gives one archive with each player\'s file in a folder named after it, as fleet writes them', async () => {
+    const { output, report } = await rosterInBoth('archive', goodRoster);
+    const saved = await download(page(), () => page().click('#fleet-archive'));
+    assert.equal(saved.name, 'archive-settings.zip');
+    const files = unzipSync(new Uint8Array(saved.bytes));
+    assert.deepEqual(Object.keys(files).sort(), report.rows.map((row) => `${JSON.parse(row.name)}/QuillonSetting.txt`).sort());
+    for (const row of report.rows)
+        assert.ok(Buffer.from(files[`${JSON.parse(row.name)}/QuillonSetting.txt`]).equals(readFileSync(join(output, JSON.parse(row.name), 'QuillonSetting.txt'))), row.name);
+});
 
 const header = 'DeviceName,IPAddress,Group,WiFi_Encryption\n';
 const badRosters = [
@@ -109,6 +124,8 @@ const badRosters = [
         'Lobby-1,198.51.100.21,Group01,\nlobby-1,198.51.100.22,Group01,\nFoyer,198.51.100.30,Group02,\n', 2],
     ['a password with a blank and a row short of a cell', header +
         'Lobby-1,198.51.100.21,Group01,two words\nLobby-2,198.51.100.22\n', 2],
+    ['addresses the network cannot work with', header +
+        'Lobby-1,198.51.100.300,Group01,\nLobby-2,198.51.100.22,Group01,\nFoyer,198.51.100.1,Group02,\n', 2],
     ['a column that names no key', 'DeviceName,IPAdress\nLobby-1,198.51.100.21\n', 0],
     ['names a stick cannot hold or tell apart, and one that would reach the terminal as it is', header +
         'caf\u00e9,198.51.100.21,Group01,\nCAF\u00c9,198.51.100.22,Group01,\nLobby,198.51.100.23,Group01,\n' +
@@ -125,6 +142,7 @@ test('a roster with a wrong row gives fleet\'s report and offers no file, as fle
             assert.deepEqual(shown, report);
             assert.equal(report.rows.filter((row) => row.status !== 'ok').length, rowsWithProblems);
             assert.equal(await page().locator('#fleet-rows button').count(), 0);
+            assert.equal(await page().locator('#fleet-archive').isHidden(), true);
             assert.doesNotMatch(JSON.stringify(shown), /two words/, 'a password is never shown');
             const links = page().locator('#fleet-error-list a');
             assert.equal(await links.count(), rowsWithProblems + (report.rosterProblems.length > 0 ? 1 : 0));

@@ -3,8 +3,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { brokenFiles } from './fixtures.mjs';
-import { chromiumSession, runPlayerSettings } from './harness.mjs';
+import { brokenFiles, fullText } from './fixtures.mjs';
+import { chromiumSession, openInPage, runPlayerSettings } from './harness.mjs';
 
 const session = chromiumSession();
 
@@ -70,4 +70,51 @@ test('every control has a name, and the settings are grouped in fieldsets with l
     assert.deepEqual(groups, ['Network', 'Wireless', 'Servers', 'Downloads', 'Display and output', 'Playback',
         'Scrolling text', 'Power and schedule', 'Synchronisation and group', 'Feeds', 'Other']);
     assert.equal(await page().locator('fieldset [name^="["]').count(), 57);
+});
+
+test('Enter in a field neither saves nor downloads', async () => {
+    await session.browser.load();
+    await openInPage(page(), 'QuillonSetting.txt', Buffer.from(fullText()));
+    let downloads = 0;
+    page().on('download', () => ++downloads);
+    await page().locator('[name="[DeviceName]"]').click();
+    await page().keyboard.press('End');
+    await page().keyboard.type('2');
+    await page().keyboard.press('Enter');
+    await page().waitForTimeout(300);
+    assert.equal(downloads, 0);
+    assert.equal(await page().locator('#save-status').textContent(), '');
+});
+
+test('after a settings file is opened the focus is on the report\'s heading; after a record, on what was opened', async () => {
+    await session.browser.load();
+    await openInPage(page(), 'player.settings', Buffer.alloc(3192));
+    assert.equal((await focused()).id, 'opened');
+    await openInPage(page(), 'QuillonSetting.txt', Buffer.from(fullText()));
+    assert.equal((await focused()).id, 'report-heading');
+});
+
+test('the password button says Show, then Hide once the password is shown', async () => {
+    await session.browser.load();
+    await page().click('#empty-record');
+    const key = page().locator('[name="[WiFi_Encryption]"]');
+    await page().getByRole('button', { name: 'Show WiFi key' }).click();
+    assert.equal(await key.getAttribute('type'), 'text');
+    const hide = page().getByRole('button', { name: 'Hide WiFi key' });
+    assert.equal(await hide.textContent(), 'Hide');
+    await hide.click();
+    assert.equal(await key.getAttribute('type'), 'password');
+    assert.equal(await page().getByRole('button', { name: 'Show WiFi key' }).textContent(), 'Show');
+});
+
+test('addresses, names and keys get no capitals, corrections or spelling, and a keyboard that suits them', async () => {
+    await session.browser.load();
+    await page().click('#empty-record');
+    const attributes = (key) => page().locator(`[name="${key}"]`).evaluate((input) => [input.inputMode,
+        input.getAttribute('autocapitalize'), input.getAttribute('spellcheck')]);
+    assert.deepEqual(await attributes('[IPAddress]'), ['decimal', 'none', 'false']);
+    assert.deepEqual(await attributes('[FTP_Server_Port]'), ['numeric', 'none', 'false']);
+    assert.deepEqual(await attributes('[RssAddress]'), ['url', 'none', 'false']);
+    assert.deepEqual(await attributes('[DeviceName]'), ['text', 'none', 'false']);
+    assert.deepEqual(await attributes('[WiFi_Encryption]'), ['text', 'none', 'false']);
 });

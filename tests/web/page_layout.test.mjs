@@ -52,6 +52,23 @@ test('at a phone\'s width the page never scrolls sideways', async (t) => {
     }
 });
 
+test('at a phone\'s width every button, field and list is at least 44 px high and wide', async () => {
+    await page().setViewportSize({ width: 375, height: 800 });
+    try {
+        await session.browser.load();
+        await openInPage(page(), 'player.settings', session.folder.read('full.settings'));
+        await openInPage(page(), 'QuillonSetting.txt', brokenFile('missing_mask_entry'));
+        const small = await page().evaluate(() => [...document.querySelectorAll('button, input, select')]
+            .filter((control) => control.offsetParent !== null)
+            .map((control) => [control.id || control.name || control.textContent, control.getBoundingClientRect()])
+            .filter(([, box]) => box.height < 44 || box.width < 44)
+            .map(([name, box]) => `${name}: ${Math.round(box.width)}x${Math.round(box.height)}`));
+        assert.deepEqual(small, []);
+    } finally {
+        await page().setViewportSize({ width: 1366, height: 900 });
+    }
+});
+
 test('the error summary lists the fields in the order the form shows them', async () => {
     await session.browser.load();
     await page().click('#empty-record');

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { brokenFiles, fullText } from './fixtures.mjs';
+import { brokenFiles, fullEntries, fullText, settingsText } from './fixtures.mjs';
 import { chromiumSession, download, openInPage, pageReport, parseCheckReport, recordWithText, runPlayerSettings } from './harness.mjs';
 
 const session = chromiumSession((folder) => recordWithText(folder, 'full.settings', fullText()));
@@ -23,6 +23,9 @@ const repairs = [
     ['two_entries_missing', 'Put [Mask] and [Gateway] back in their places, with their values from the record'],
     ['swapped_pair', 'Swap [Mask] and [Gateway] back into their places'],
     ['byte_order_mark_before_the_first_key', 'Drop the byte-order mark before the first key'],
+    ['gateway_value_missing', 'Write Gateway [Gateway] again in its place, with its value from the record'],
+    ['remark_missing_before_a_password', 'Write FTP user [FTP_Server_ID] again in its place, keeping its value'],
+    ['value_with_a_blank', 'Write Device name [DeviceName] again in its place, with its value from the record'],
 ];
 
 test('a clear repair makes a file the player takes whole, as player_settings check confirms', async (t) => {
@@ -51,9 +54,59 @@ test('the repair keeps every other byte of the file', async () => {
 });
 
 test('no repair is offered where the fix is not clear', async (t) => {
-    for (const name of ['clean_file', 'misspelt_key', 'extra_entry', 'value_with_a_blank', 'file_ends_early'])
+    for (const name of ['clean_file', 'misspelt_key', 'extra_entry', 'file_ends_early'])
         await t.test(name, async () => {
             await openBroken(name);
             assert.equal(await page().locator('#repairs button').count(), 0);
         });
+});
+
+// A file with the gateway's value deleted, which also renames the player
+// and moves it to another group further down.
+function gatewayWithoutValueAndChanges() {
+    const entries = fullEntries();
+    const set = (key, value) => { entries.find(([k]) => k === key)[1] = value; };
+    set('[Gateway]', '');
+    set('[DeviceName]', 'Foyer-Screen');
+    set('[Group]', 'Group10');
+    return settingsText(entries);
+}
+
+const notTaken = () => page().locator('#not-taken-list a').allTextContents();
+const value = (key) => page().locator(`[name="${key}"]`).inputValue();
+
+test('an entry without its value is flagged, the settings the form does not take from the file are listed, and the repair keeps the file\'s other changes', async () => {
+    await session.browser.load();
+    await openInPage(page(), 'player.settings', session.folder.read('full.settings'));
+    await openInPage(page(), 'QuillonSetting.txt', Buffer.from(gatewayWithoutValueAndChanges()));
+    const gateway = page().locator('#report-rows tr').nth(4);
+    assert.match(await gateway.getAttribute('class'), /\bdoubt\b/);
+    assert.equal(await gateway.locator('.entry-off').textContent(),
+        'Gateway [Gateway] (line 5) has no value, so the player took the next word as its value and ignored the entries after it');
+    const missed = await notTaken();
+    for (const name of ['Gateway [Gateway]', 'Name server [DNS]', 'Group [Group]', 'Device name [DeviceName]'])
+        assert.ok(missed.includes(name), `${name} is not listed among ${missed}`);
+    await page().locator('#not-taken-list a', { hasText: 'Device name [DeviceName]' }).click();
+    assert.equal(await page().evaluate(() => document.activeElement.name), '[DeviceName]');
+
+    const opened = await page().evaluate(() => Number(document.body.dataset.opened));
+    await page().locator('#repairs button').first().click();
+    await page().waitForFunction((before) => Number(document.body.dataset.opened) > before, opened);
+    assert.equal(await page().locator('#not-taken').isHidden(), true);
+    assert.equal(await value('[DeviceName]'), 'Foyer-Screen');
+    assert.equal(await value('[Group]'), 'Group10');
+    assert.equal(await value('[Gateway]'), '198.51.100.1');
+    const saved = await download(page(), () => page().click('#save'));
+    const file = session.folder.write('gateway-repaired.txt', saved.bytes);
+    const checked = runPlayerSettings(['check', file, '--record', session.folder.file('full.settings')]);
+    assert.equal(checked.status, 0, checked.out.toString());
+    assert.match(checked.out.toString(), /\[DeviceName\]\s+applied\s+"Lobby-West" -> "Foyer-Screen"/);
+    assert.match(checked.out.toString(), /\[Group\]\s+applied\s+Group07 -> Group10/);
+});
+
+test('where no repair is sure, the page lists the settings the form shows from the record instead of the file', async () => {
+    await openBroken('extra_entry');
+    const missed = await notTaken();
+    assert.ok(missed.includes('Time zone, minutes [TimeZone_Min]'), missed.join(', '));
+    assert.ok(!missed.includes('Time zone, hours [TimeZone_Hr]'), missed.join(', '));
 });

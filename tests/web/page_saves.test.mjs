@@ -23,6 +23,7 @@ async function edit(key, value) {
         await control.selectOption(value);
     else
         await control.fill(value);
+    await control.blur();
 }
 
 function entriesWith(values) {
@@ -117,6 +118,23 @@ test('a value made shorter by an ordinary correction still saves a file the play
         });
 });
 
+test('a record longer than the settings keeps its tail when saved, as player_settings apply keeps it', async () => {
+    const tail = Buffer.from(Array.from({ length: 300 }, (_, i) => (i * 7 + 1) & 0xff));
+    const long = Buffer.concat([session.folder.read('full.settings'), tail]);
+    await session.browser.load();
+    await openInPage(page(), 'player.settings', long);
+    assert.match(await page().locator('#opened').textContent(), /It is 3,492 bytes long, longer than the 3,192 bytes of the settings: the 300 bytes after them are kept/);
+    await edit('[DeviceName]', 'Foyer-Screen');
+    const text = await download(page(), () => page().click('#save'));
+    const record = await download(page(), () => page().click('#save-record'));
+    const copy = session.folder.write('long.settings', long);
+    const applied = runPlayerSettings(['apply', session.folder.write('long.txt', text.bytes), copy]);
+    assert.equal(applied.status, 0, applied.err);
+    assert.equal(record.bytes.length, 3492);
+    assert.ok(record.bytes.equals(session.folder.read('long.settings')), 'the saved record is what player_settings apply leaves');
+    assert.match(await page().locator('#save-status').textContent(), /and the 300 bytes that followed the settings/);
+});
+
 test('a file saved without passwords leaves the five password entries out and changes nothing else', async () => {
     await openFullRecord();
     const saved = await download(page(), () => page().click('#save-shared'));
@@ -194,9 +212,18 @@ test('a text field counts the characters left', async () => {
     assert.equal(await page().locator(`#count-${position}`).textContent(), 'You have 7 characters remaining');
 });
 
-test('an empty record lists every setting that needs a value, and fixing one removes it from the summary', async () => {
+test('an empty record shows no error before anything is typed; a field left shows its own, and a save lists every one', async () => {
     await session.browser.load();
     await page().click('#empty-record');
+    assert.equal(await page().locator('.error-message:visible').count(), 0);
+    assert.equal(await page().locator('#error-summary').isHidden(), true);
+    assert.doesNotMatch(await page().title(), /^Error: /);
+    await field('[DeviceName]').click();
+    await page().keyboard.type('Foyer West');
+    assert.equal(await page().locator('.error-message:visible').count(), 0, 'no error while the field is being typed in');
+    await page().keyboard.press('Tab');
+    assert.deepEqual(await page().locator('.error-message:visible').allTextContents(),
+        ['Error: Device name [DeviceName] has a blank, tab or line break: a settings file cannot carry one in a value; remove it']);
     await page().click('#save');
     const before = await page().locator('#error-list a').count();
     assert.equal(before, 56, 'every setting but the number field has no value a file can carry');
@@ -208,9 +235,7 @@ test('passwords are masked until shown, and the page says the file carries them 
     await openFullRecord();
     const key = field('[WiFi_Encryption]');
     assert.equal(await key.getAttribute('type'), 'password');
-    const toggle = page().getByRole('button', { name: 'Show WiFi key' });
-    await toggle.click();
+    await page().getByRole('button', { name: 'Show WiFi key' }).click();
     assert.equal(await key.getAttribute('type'), 'text');
-    assert.equal(await toggle.getAttribute('aria-pressed'), 'true');
     assert.match(await page().locator('.warning').textContent(), /carries the WiFi key and the passwords in clear text/);
 });

@@ -1,0 +1,230 @@
+#include "settings_core/dry_run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "run_state.h"
+#include "settings/record_fields.h"
+#include "settings/text_import.h"
+#include "settings_core/bytes_in_memory.h"
+
+namespace {
+
+struct MemoryFiles {
+    PathInMemory record;
+    PathInMemory resolver;
+};
+
+// Each device file has one use in the phases the dry run runs: the record
+// is only saved there, the two text files only deleted.
+constexpr std::array<FileUse, device_paths.size()> file_uses = {
+    FileUse::write,    // settings_record
+    FileUse::remove,   // settings_text
+    FileUse::remove,   // settings_message
+    FileUse::read,     // hardware_status
+    FileUse::write,    // resolver_file
+    FileUse::look_for, // dhcp_lease
+};
+
+// The seam for a dry run. Every path names nothing (an open or an unlink
+// fails, so nothing is touched) except the status file, when a copy is
+// given, the record and the resolver file, which are files in memory (the
+// player's own record takes a save), and the lease, which either never
+// comes or is there at the first look. The phases ask for a path right before
+// they use the file, so the request marks that moment in the steps.
+class DryRunSystem final : public System {
+public:
+    DryRunSystem(StartSteps& steps, const MemoryFiles& files, const char* status, bool lease, std::FILE* console)
+        : steps_(steps), console_(console)
+    {
+        paths_[static_cast<std::size_t>(DevicePath::settings_record)] = files.record.path;
+        paths_[static_cast<std::size_t>(DevicePath::hardware_status)] = status;
+        paths_[static_cast<std::size_t>(DevicePath::resolver_file)] = files.resolver.path;
+        // Always there and only read: a lease that is already waiting.
+        paths_[static_cast<std::size_t>(DevicePath::dhcp_lease)] = lease ? "/dev/null" : "";
+    }
+
+    void run_shell(const char* command_line) override
+    {
+        StartStep* step = add(StepKind::shell);
+        if (step != nullptr)
+            add_text(*step, command_line);
+    }
+
+    void run_program(const char* tool, std::span<const char* const> arguments) override
+    {
+        StartStep* step = add(StepKind::program);
+        if (step == nullptr)
+            return;
+        add_text(*step, tool);
+        for (const char* argument : arguments)
+            add_text(*step, argument);
+    }
+
+    void wait_seconds(unsigned seconds) override
+    {
+        StartStep* step = add(StepKind::wait);
+        if (step != nullptr)
+            step->seconds = seconds;
+    }
+
+    // The steps are held by reference, so asking for a path can add one.
+    const char* path(DevicePath which) const override
+    {
+        StartStep* step = add(StepKind::file);
+        if (step != nullptr)
+            step->path = which;
+        return paths_[static_cast<std::size_t>(which)];
+    }
+
+    std::FILE* console() override { return console_; }
+
+private:
+    StartStep* add(StepKind kind) const
+    {
+        if (steps_.count == steps_.steps.size()) {
+            steps_.overflowed = true;
+            return nullptr;
+        }
+        StartStep& step = steps_.steps[steps_.count++];
+        step = StartStep{};
+        step.kind = kind;
+        step.text = static_cast<std::uint16_t>(steps_.text_used);
+        return &step;
+    }
+
+    // Each word keeps its terminating zero, so a program's arguments can be
+    // told apart again.
+    void add_text(StartStep& step, const char* word) const
+    {
+        const std::size_t size = std::strlen(word) + 1;
+        if (steps_.text.size() - steps_.text_used < size) {
+            steps_.overflowed = true;
+            return;
+        }
+        std::memcpy(steps_.text.data() + steps_.text_used, word, size);
+        steps_.text_used += size;
+        step.length = static_cast<std::uint16_t>(step.length + size);
+    }
+
+    StartSteps& steps_;
+    std::FILE* console_;
+    std::array<const char*, device_paths.size()> paths_ = {"", "", "", "", "", ""};
+};
+
+unsigned waited_seconds(const StartSteps& steps)
+{
+    unsigned total = 0;
+    for (std::size_t i = 0; i < steps.count; ++i)
+        if (steps.steps[i].kind == StepKind::wait)
+            total += steps.steps[i].seconds;
+    return total;
+}
+
+// One start on the imported settings: the import's end when there was a
+// file, then every phase after it.
+StartUpEnd run_once(const NextStart& start, bool text_given, bool changed, DryRunSystem& system)
+{
+    RunState state;
+    state.m_settings = start.settings;
+    if (text_given)
+        finish_import(state, system, changed);
+    return run_start_up_after_import(state, system);
+}
+
+bool run_both_starts(const NextStartInput& input, NextStart& start, const MemoryFiles& files, std::FILE* console)
+{
+    const bool text_given = input.text >= 0;
+    start.settings = input.record;
+    bool changed = false;
+    if (text_given && lseek(input.text, 0, SEEK_SET) == 0)
+        changed = apply_settings_text(input.text, start.settings, console);
+    const char* status = input.status != nullptr ? input.status : "";
+    start.status_given = input.status != nullptr;
+
+    DryRunSystem without_lease(start.steps, files, status, false, console);
+    start.end = run_once(start, text_given, changed, without_lease);
+    start.addresses = plan_addresses(start.settings);
+    start.longest_seconds = waited_seconds(start.steps);
+    for (std::size_t i = 0; i < start.steps.count; ++i)
+        start.resolver_written |= start.steps.steps[i].kind == StepKind::file &&
+                                  start.steps.steps[i].path == DevicePath::resolver_file;
+    const long length = read_path_in_memory(files.resolver, start.resolver_file);
+    if (length < 0)
+        return false;
+    start.resolver_length = static_cast<std::size_t>(length);
+
+    StartSteps with_lease_steps;
+    DryRunSystem with_lease(with_lease_steps, files, status, true, console);
+    run_once(start, text_given, changed, with_lease);
+    start.shortest_seconds = waited_seconds(with_lease_steps);
+    return true;
+}
+
+} // namespace
+
+FileUse file_use(DevicePath path)
+{
+    return file_uses[static_cast<std::size_t>(path)];
+}
+
+std::string_view file_use_word(FileUse use)
+{
+    switch (use) {
+    case FileUse::read:
+        return "read";
+    case FileUse::write:
+        return "write";
+    case FileUse::remove:
+        return "delete";
+    case FileUse::look_for:
+        return "look for";
+    }
+    return "";
+}
+
+bool dry_run_next_start(const NextStartInput& input, NextStart& start)
+{
+    start = NextStart{};
+    std::FILE* console = std::fopen("/dev/null", "we");
+    if (console == nullptr)
+        return false;
+    MemoryFiles files;
+    const bool done = open_path_in_memory(files.record, input.record.bytes) &&
+                      open_path_in_memory(files.resolver, {}) && run_both_starts(input, start, files, console);
+    close_path_in_memory(files.record);
+    close_path_in_memory(files.resolver);
+    std::fclose(console);
+    return done;
+}
+
+std::string_view step_text(const StartSteps& steps, const StartStep& step)
+{
+    return {steps.text.data() + step.text};
+}
+
+std::string_view shown_argument(const PlayerSettings& settings, std::string_view argument, Secrets secrets,
+                                std::span<char> room)
+{
+    if (secrets == Secrets::revealed)
+        return argument;
+    const std::size_t equals = argument.find('=');
+    const std::string_view value = equals == std::string_view::npos ? argument : argument.substr(equals + 1);
+    for (std::size_t i = 0; i < field_count; ++i) {
+        const Field field = static_cast<Field>(i);
+        if (!is_secret_field(field) || value.empty())
+            continue;
+        const std::string_view secret = read_text(settings, field);
+        if (secret != value)
+            continue;
+        const std::size_t prefix = argument.size() - value.size();
+        const int written = std::snprintf(room.data(), room.size(), "%.*s(hidden)", static_cast<int>(prefix),
+                                          argument.data());
+        if (written <= 0 || static_cast<std::size_t>(written) >= room.size())
+            return "(hidden)";
+        return {room.data(), static_cast<std::size_t>(written)};
+    }
+    return argument;
+}

@@ -1,0 +1,94 @@
+// What the player will do at its next start, found by running its own
+// start-up code: the import of the settings file as the companion runs it,
+// then the import's end and the phases after it (status probe, boot
+// picture, resolver file, wireless link, addresses) on a stand-in of the
+// seam that records each command, wait and device file instead of acting.
+// No tool is started, no wait is made, and the record and the resolver
+// file are written in memory.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "network/addresses.h"
+#include "settings/record_layout.h"
+#include "settings_core/field_display.h"
+#include "start_up.h"
+#include "startup/system.h"
+
+enum class StepKind : unsigned char {
+    shell,   // a fixed line handed to the shell
+    program, // a tool started directly with its arguments
+    wait,    // a wait of whole seconds
+    file,    // a device file opened, written or deleted
+};
+
+// What the start-up does with each device file when it asks for its path.
+enum class FileUse : unsigned char { read, write, remove, look_for };
+FileUse file_use(DevicePath path);
+std::string_view file_use_word(FileUse use);
+
+struct StartStep {
+    StepKind kind = StepKind::wait;
+    unsigned seconds = 0;                      // wait
+    DevicePath path = DevicePath::settings_record; // file
+    // shell: the line; program: the tool, then its arguments, each ending
+    // in a zero byte. An offset into the run's text.
+    std::uint16_t text = 0;
+    std::uint16_t length = 0;
+};
+
+// The steps in order, as a start without a lease records them.
+struct StartSteps {
+    std::array<StartStep, 64> steps;
+    std::size_t count = 0;
+    std::array<char, 8192> text{};
+    std::size_t text_used = 0;
+    bool overflowed = false; // more than fits: never for the player's phases
+};
+
+struct NextStart {
+    PlayerSettings settings; // after the import
+    bool status_given = false;
+    StartUpEnd end = StartUpEnd::network_set_up;
+    AddressPlan addresses{};
+    StartSteps steps;
+    bool resolver_written = false;
+    std::array<char, 1024> resolver_file{};
+    std::size_t resolver_length = 0;
+    unsigned longest_seconds = 0;  // every wait, the lease never coming
+    unsigned shortest_seconds = 0; // the same with a lease at the first look
+};
+
+struct NextStartInput {
+    PlayerSettings record; // the stored record (blank when none)
+    int text = -1;         // an open settings text file, read from its start; -1 for none
+    const char* status = nullptr; // a copy of the driver's status file; null for none
+};
+
+// False only when the record or the resolver file cannot be made in memory.
+bool dry_run_next_start(const NextStartInput& input, NextStart& start);
+
+// The text of a step: the shell line, or the tool.
+std::string_view step_text(const StartSteps& steps, const StartStep& step);
+// A program step's arguments after the tool, in order, through `each`.
+template <typename Each>
+void for_each_argument(const StartSteps& steps, const StartStep& step, Each each)
+{
+    std::string_view rest(steps.text.data() + step.text, step.length);
+    rest.remove_prefix(rest.find('\0') + 1);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\0');
+        each(rest.substr(0, end));
+        rest.remove_prefix(end + 1);
+    }
+}
+
+// An argument as it may be shown: a secret field's text in it (the whole
+// argument, or what follows its "NAME=") becomes "(hidden)" unless revealed.
+// `room` holds the masked form when one is needed.
+std::string_view shown_argument(const PlayerSettings& settings, std::string_view argument, Secrets secrets,
+                                std::span<char> room);

@@ -1,0 +1,124 @@
+#include "settings_core/next_start_report.h"
+
+namespace {
+
+void print_escaped(std::FILE* out, std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\')
+            std::fputs("\\\\", out);
+        else if (c == '\n')
+            std::fputs("\\n", out);
+        else if (c == '\t')
+            std::fputs("\\t", out);
+        else if (byte < 0x20 || byte > 0x7E)
+            std::fprintf(out, "\\x%02X", byte);
+        else
+            std::fputc(c, out);
+    }
+}
+
+void print_program(std::FILE* out, const NextStart& start, const StartStep& step, Secrets secrets)
+{
+    print_escaped(out, step_text(start.steps, step));
+    for_each_argument(start.steps, step, [&](std::string_view argument) {
+        char room[64];
+        std::fputs(" [", out);
+        print_escaped(out, shown_argument(start.settings, argument, secrets, room));
+        std::fputc(']', out);
+    });
+}
+
+const char* addressing_words(Addressing addressing)
+{
+    switch (addressing) {
+    case Addressing::static_setup:
+        return "static address from [IPAddress], [Mask] and [Gateway]";
+    case Addressing::dhcp:
+        return "address by DHCP";
+    case Addressing::none:
+        return "no address and no DHCP client, as [DHCP] is neither On nor Off";
+    }
+    return "";
+}
+
+} // namespace
+
+std::string_view step_word(const StartStep& step)
+{
+    switch (step.kind) {
+    case StepKind::shell:
+        return "shell";
+    case StepKind::program:
+        return "run";
+    case StepKind::wait:
+        return "wait";
+    case StepKind::file:
+        return file_use_word(file_use(step.path));
+    }
+    return "";
+}
+
+void print_step(std::FILE* out, const NextStart& start, const StartStep& step, Secrets secrets)
+{
+    switch (step.kind) {
+    case StepKind::shell:
+        print_escaped(out, step_text(start.steps, step));
+        return;
+    case StepKind::program:
+        print_program(out, start, step, secrets);
+        return;
+    case StepKind::wait:
+        std::fprintf(out, "%u s", step.seconds);
+        return;
+    case StepKind::file:
+        std::fputs(device_paths[static_cast<std::size_t>(step.path)], out);
+        return;
+    }
+}
+
+void print_resolver_lines(std::FILE* out, const NextStart& start, const char* indent)
+{
+    std::string_view rest(start.resolver_file.data(), start.resolver_length);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::fputs(indent, out);
+        print_escaped(out, rest.substr(0, end));
+        std::fputc('\n', out);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+}
+
+void print_network_sentence(std::FILE* out, const NextStart& start)
+{
+    switch (start.end) {
+    case StartUpEnd::restarting:
+        std::fputs("Restart: the driver's status table asks for one, so the player waits 50 s, starts 'reboot &' "
+                   "and does nothing else: no boot picture, nothing of the network.\n",
+                   out);
+        return;
+    case StartUpEnd::network_disabled:
+        std::fputs("Network: disabled ([NETWORK] Disable), so nothing of the network runs: no interface is touched, "
+                   "/etc/resolv.conf is not written and no address is set.\n",
+                   out);
+        return;
+    case StartUpEnd::network_set_up:
+        std::fprintf(out, "Network: %s (%s), %s.\n", start.addresses.interface,
+                     start.addresses.wired ? "wired" : "wireless", addressing_words(start.addresses.addressing));
+        return;
+    }
+}
+
+void print_time_sentence(std::FILE* out, const NextStart& start)
+{
+    if (start.shortest_seconds == start.longest_seconds) {
+        std::fprintf(out, "Time: the start waits %u s in all, besides the time the tools take.\n",
+                     start.longest_seconds);
+        return;
+    }
+    std::fprintf(out,
+                 "Time: the start waits %u s in all at the longest, when no DHCP lease comes, besides the time the "
+                 "tools take; it stops waiting once /tmp/DHCP.txt is there, after %u s at the soonest.\n",
+                 start.longest_seconds, start.shortest_seconds);
+}

@@ -1,0 +1,185 @@
+// The network settings the player takes but cannot bring up with: each rule
+// with a value that must warn and one just inside that must not, on the full
+// record (wired, static addresses, every server on) changed row by row.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "companion_fixtures.h"
+#include "settings_core/network_warnings.h"
+#include "settings/record_fields.h"
+
+namespace {
+
+struct Change {
+    Field field;
+    const char* value; // a text, or a choice's word
+};
+
+struct WarningCase {
+    const char* name;
+    std::array<std::optional<Change>, 3> changes; // the first names the field looked at
+    std::optional<Finding> expected;              // on that field; none: no finding there
+};
+
+void PrintTo(const WarningCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+constexpr Change wifi{Field::RJ45Enable, "WiFi"};
+constexpr Change wpa2{Field::Encryption_Mode, "WPA2_AES"};
+constexpr Change wep{Field::Encryption_Mode, "WEP"};
+constexpr Change no_encryption{Field::Encryption_Mode, "None"};
+
+WarningCase row(const char* name, Change change, std::optional<Finding> expected, std::optional<Change> second = {},
+                std::optional<Change> third = {})
+{
+    return {name, {change, second, third}, expected};
+}
+
+const std::string ssid_33(33, 's');
+const std::string ssid_32(32, 's');
+const std::string key_63(63, 'k');
+const std::string hex_26(26, 'a');
+const std::string hex_27(27, 'a');
+
+const std::array warning_cases = {
+    // Addresses: four numbers from 0 to 255.
+    row("address_part_above_255", {Field::IPAddress, "198.51.100.300"}, Finding::above_255),
+    row("address_part_of_255_in_a_wider_subnet", {Field::IPAddress, "198.51.100.255"}, std::nullopt,
+        Change{Field::Mask, "255.255.0.0"}),
+    row("address_of_three_parts", {Field::IPAddress, "198.51.100"}, Finding::not_dotted_quad),
+    row("address_of_five_parts", {Field::IPAddress, "198.51.100.20.1"}, Finding::not_dotted_quad),
+    row("address_as_a_name", {Field::IPAddress, "player.example"}, Finding::not_dotted_quad),
+    row("address_empty", {Field::IPAddress, ""}, Finding::not_dotted_quad),
+    row("address_with_an_empty_part", {Field::IPAddress, "198.51..20"}, Finding::not_dotted_quad),
+    row("address_with_octal_010", {Field::IPAddress, "198.51.100.010"}, Finding::leading_zero),
+    row("address_with_leading_zero_read_the_same", {Field::IPAddress, "198.51.100.07"}, std::nullopt),
+    row("address_with_08_no_octal_number", {Field::IPAddress, "198.51.100.08"}, Finding::leading_zero),
+    // Neither the subnet's network nor its broadcast address, up to /30.
+    row("address_is_the_network_address", {Field::IPAddress, "198.51.100.0"}, Finding::network_address),
+    row("address_just_above_the_network_address", {Field::IPAddress, "198.51.100.1"}, std::nullopt,
+        Change{Field::Gateway, "198.51.100.254"}),
+    row("address_is_the_broadcast_address", {Field::IPAddress, "198.51.100.255"}, Finding::broadcast_address),
+    row("address_just_below_the_broadcast_address", {Field::IPAddress, "198.51.100.254"}, std::nullopt),
+    row("broadcast_address_of_a_30", {Field::IPAddress, "198.51.100.3"}, Finding::broadcast_address,
+        Change{Field::Mask, "255.255.255.252"}),
+    row("first_address_of_a_31", {Field::IPAddress, "198.51.100.0"}, std::nullopt,
+        Change{Field::Mask, "255.255.255.254"}),
+    // The mask: contiguous and not 0.0.0.0.
+    row("mask_with_a_gap", {Field::Mask, "255.255.0.255"}, Finding::mask_with_hole),
+    row("mask_of_30", {Field::Mask, "255.255.255.252"}, std::nullopt, Change{Field::IPAddress, "198.51.100.2"}),
+    row("mask_of_32", {Field::Mask, "255.255.255.255"}, std::nullopt),
+    row("mask_zero", {Field::Mask, "0.0.0.0"}, Finding::mask_zero),
+    row("mask_of_1", {Field::Mask, "128.0.0.0"}, std::nullopt),
+    row("mask_part_above_255", {Field::Mask, "255.255.255.256"}, Finding::above_255),
+    row("mask_with_leading_zeros_read_the_same", {Field::Mask, "255.255.255.000"}, std::nullopt),
+    // The gateway: inside the subnet and not the address itself.
+    row("gateway_outside_the_subnet", {Field::Gateway, "198.51.101.1"}, Finding::gateway_outside),
+    row("gateway_at_the_subnet_s_last_address", {Field::Gateway, "198.51.100.254"}, std::nullopt),
+    row("gateway_inside_a_wider_subnet", {Field::Gateway, "198.51.101.1"}, std::nullopt,
+        Change{Field::Mask, "255.255.254.0"}),
+    row("gateway_is_the_address", {Field::Gateway, "198.51.100.20"}, Finding::gateway_is_address),
+    row("gateway_empty", {Field::Gateway, ""}, Finding::not_dotted_quad),
+    row("gateway_part_above_255", {Field::Gateway, "198.51.100.256"}, Finding::above_255),
+    row("gateway_not_compared_with_a_broken_mask", {Field::Gateway, "203.0.113.1"}, std::nullopt,
+        Change{Field::Mask, "255.0.255.0"}),
+    // The name server: an address, or empty with a note.
+    row("name_server_of_three_parts", {Field::DNS, "198.51.100"}, Finding::not_dotted_quad),
+    row("name_server_as_a_name", {Field::DNS, "dns.example"}, Finding::not_dotted_quad),
+    row("name_server_address", {Field::DNS, "203.0.113.53"}, std::nullopt),
+    row("name_server_empty", {Field::DNS, ""}, Finding::name_server_empty),
+    // Wireless: the SSID and the key of each mode.
+    row("ssid_of_33_bytes", {Field::WiFi_SSID, ssid_33.c_str()}, Finding::ssid_length, wifi),
+    row("ssid_of_32_bytes", {Field::WiFi_SSID, ssid_32.c_str()}, std::nullopt, wifi),
+    row("ssid_empty", {Field::WiFi_SSID, ""}, Finding::ssid_length, wifi),
+    row("ssid_of_1_byte", {Field::WiFi_SSID, "s"}, std::nullopt, wifi),
+    row("wpa_key_of_7", {Field::WiFi_Encryption, "1234567"}, Finding::wpa_key_length, wifi, wpa2),
+    row("wpa_key_of_8", {Field::WiFi_Encryption, "12345678"}, std::nullopt, wifi, wpa2),
+    row("wpa_key_of_63", {Field::WiFi_Encryption, key_63.c_str()}, std::nullopt, wifi,
+        Change{Field::Encryption_Mode, "WPA_TKIP"}),
+    row("wpa_key_with_a_control_character", {Field::WiFi_Encryption, "pass\x7Fword"}, Finding::wpa_key_unprintable,
+        wifi, wpa2),
+    row("wep_key_of_6", {Field::WiFi_Encryption, "abcdef"}, Finding::wep_key_length, wifi, wep),
+    row("wep_key_of_5", {Field::WiFi_Encryption, "abcde"}, std::nullopt, wifi, wep),
+    row("wep_key_of_13", {Field::WiFi_Encryption, "abcdefghijklm"}, std::nullopt, wifi, wep),
+    row("wep_key_of_10_not_hex", {Field::WiFi_Encryption, "abcdefghij"}, Finding::wep_key_length, wifi, wep),
+    row("wep_key_of_10_hex_digits", {Field::WiFi_Encryption, "0123456789"}, std::nullopt, wifi, wep),
+    row("wep_key_of_26_hex_digits", {Field::WiFi_Encryption, hex_26.c_str()}, std::nullopt, wifi, wep),
+    row("wep_key_of_27_hex_digits", {Field::WiFi_Encryption, hex_27.c_str()}, Finding::wep_key_length, wifi, wep),
+    row("key_with_encryption_none", {Field::WiFi_Encryption, "abc"}, Finding::key_unused, wifi, no_encryption),
+    row("no_key_with_encryption_none", {Field::WiFi_Encryption, ""}, std::nullopt, wifi, no_encryption),
+    // Ports of the servers that are on.
+    row("ftp_port_0", {Field::FTP_Server_Port, "0"}, Finding::port_range),
+    row("ftp_port_1", {Field::FTP_Server_Port, "1"}, std::nullopt),
+    row("ftp_port_65536", {Field::FTP_Server_Port, "65536"}, Finding::port_range),
+    row("ftp_port_65535", {Field::FTP_Server_Port, "65535"}, std::nullopt),
+    row("ftp_port_with_a_sign", {Field::FTP_Server_Port, "+21"}, Finding::port_range),
+    row("http_port_as_a_word", {Field::HTTP_Server_Port, "http"}, Finding::port_range),
+    row("download_port_empty", {Field::AutoDownload_FTP_Port, ""}, Finding::port_range),
+    // Only the fields the chosen network uses.
+    row("address_with_dhcp", {Field::IPAddress, "198.51.100.300"}, std::nullopt, Change{Field::DHCP, "On"}),
+    row("address_with_the_network_disabled", {Field::IPAddress, "198.51.100.300"}, std::nullopt,
+        Change{Field::RJ45Enable, "Disable"}),
+    row("port_with_the_network_disabled", {Field::FTP_Server_Port, "0"}, std::nullopt,
+        Change{Field::RJ45Enable, "Disable"}),
+    row("ssid_on_the_wired_network", {Field::WiFi_SSID, ssid_33.c_str()}, std::nullopt),
+    row("wpa_key_on_the_wired_network", {Field::WiFi_Encryption, "short"}, std::nullopt),
+    row("wep_rule_not_applied_to_wpa", {Field::WiFi_Encryption, "abcdef"}, Finding::wpa_key_length, wifi, wpa2),
+    row("ftp_port_with_the_server_off", {Field::FTP_Server_Port, "0"}, std::nullopt, Change{Field::FTP_Server, "Off"}),
+    row("http_port_with_the_server_off", {Field::HTTP_Server_Port, "0"}, std::nullopt,
+        Change{Field::HTTP_Server, "Off"}),
+    row("download_port_with_downloads_off", {Field::AutoDownload_FTP_Port, "0"}, std::nullopt,
+        Change{Field::AutoDownload, "Off"}),
+};
+
+void apply_change(PlayerSettings& settings, const Change& change)
+{
+    if (layout_of(change.field).type == FieldType::text)
+        ASSERT_TRUE(write_text(settings, change.field, change.value));
+    else
+        write_code(settings, change.field, code_for_word(change.field, change.value));
+}
+
+class NetworkWarningRule : public testing::TestWithParam<WarningCase> {};
+
+TEST_P(NetworkWarningRule, warns_only_where_the_network_cannot_come_up_as_set)
+{
+    PlayerSettings settings = full_record();
+    ASSERT_EQ(find_network_warnings(settings, all_fields_known()).count, 0u) << "the full record is right";
+    for (const std::optional<Change>& change : GetParam().changes)
+        if (change)
+            apply_change(settings, *change);
+    const Field field = GetParam().changes[0]->field;
+
+    const NetworkWarnings found = find_network_warnings(settings, all_fields_known());
+    std::optional<Finding> finding;
+    for (std::size_t i = 0; i < found.count; ++i)
+        if (found.items[i].field == field) {
+            EXPECT_FALSE(finding) << "one finding per field";
+            finding = found.items[i].finding;
+        }
+    EXPECT_EQ(finding, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, NetworkWarningRule, testing::ValuesIn(warning_cases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(NetworkWarningRule, reads_no_field_whose_value_is_unknown)
+{
+    PlayerSettings settings = full_record();
+    write_text(settings, Field::IPAddress, "198.51.100.300");
+    KnownFields known = all_fields_known();
+    EXPECT_EQ(find_network_warnings(settings, known).count, 1u);
+    known[static_cast<std::size_t>(Field::DHCP)] = false;
+    EXPECT_EQ(find_network_warnings(settings, known).count, 0u) << "static or DHCP is not known";
+    known = all_fields_known();
+    known[static_cast<std::size_t>(Field::IPAddress)] = false;
+    EXPECT_EQ(find_network_warnings(settings, known).count, 0u) << "the address is not known";
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// The dry run of a start is the player's own start, not a model of it: for
+// each row, the whole start-up (load, import, every phase) runs on the
+// recording seam with the row's files, and the dry run on the same record
+// and file must ask for the same shell lines, programs and waits in the
+// same order and leave the same resolver file. Then the command line: what
+// next-start prints, and that it touches nothing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <optional>
+#include <ostream>
+
+#include "companion_fixtures.h"
+#include "recording_system.h"
+#include "run_state.h"
+#include "settings_core/bytes_in_memory.h"
+#include "settings_core/dry_run.h"
+#include "start_up.h"
+#include "tool_run.h"
+
+namespace {
+
+constexpr std::int32_t rj45 = 170, wifi = 171, disable = 172, dhcp_on = 164, dhcp_off = 165;
+constexpr std::int32_t wpa2_aes = 817, wep = 175;
+
+PlayerSettings network_record(std::int32_t network, std::int32_t dhcp, std::int32_t mode)
+{
+    return make_record({{Field::RJ45Enable, network}, {Field::DHCP, dhcp}, {Field::Encryption_Mode, mode},
+                        {Field::activeVideoOutput, 307}},
+                       {{Field::IPAddress, "198.51.100.20"}, {Field::Mask, "255.255.255.0"},
+                        {Field::Gateway, "198.51.100.1"}, {Field::DNS, "198.51.100.53"},
+                        {Field::WiFi_SSID, "Foyer net;reboot"}, {Field::WiFi_Encryption, "s3cret key"}});
+}
+
+// A complete file whose [DHCP] entry lost its value: every key after it is
+// read one token late.
+std::string shifted_text()
+{
+    std::vector<TextEntry> entries = full_entries();
+    for (TextEntry& entry : entries)
+        if (entry.key == "[DHCP]")
+            entry.value.clear();
+    return settings_text(entries);
+}
+
+struct StartCase {
+    const char* name;
+    std::optional<PlayerSettings> record;
+    std::optional<std::string> text;
+    std::optional<std::string> status;
+    StartUpEnd end;
+};
+
+void PrintTo(const StartCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::array start_cases = {
+    StartCase{"wired_dhcp", network_record(rj45, dhcp_on, 0), {}, {}, StartUpEnd::network_set_up},
+    StartCase{"wired_static", network_record(rj45, dhcp_off, 0), {}, {}, StartUpEnd::network_set_up},
+    StartCase{"wpa2_dhcp", network_record(wifi, dhcp_on, wpa2_aes), {}, {}, StartUpEnd::network_set_up},
+    StartCase{"wep_static", network_record(wifi, dhcp_off, wep), {}, {}, StartUpEnd::network_set_up},
+    StartCase{"network_disabled", network_record(disable, dhcp_on, 0), {}, {}, StartUpEnd::network_disabled},
+    StartCase{"blank_record", {}, {}, {}, StartUpEnd::network_set_up},
+    StartCase{"file_on_a_record", network_record(rj45, dhcp_off, 0), full_text(), {},
+              StartUpEnd::network_set_up},
+    StartCase{"file_without_a_record", {}, full_text(), {}, StartUpEnd::network_set_up},
+    StartCase{"file_with_a_shifted_entry", network_record(rj45, dhcp_off, 0), shifted_text(), {},
+              StartUpEnd::network_set_up},
+    StartCase{"status_asks_for_a_restart", network_record(rj45, dhcp_on, 0), full_text(),
+              "1 0 0 0 0 0 0 0 0 0\n", StartUpEnd::restarting},
+    StartCase{"status_sets_the_picture_mode", network_record(wifi, dhcp_on, wep), {}, "0 0 0 0 0 0 5 1 0 0\n",
+              StartUpEnd::network_set_up},
+};
+
+// The dry run's steps in the recording seam's words; the files it marks
+// have no event there.
+std::string transcript_of(const NextStart& start)
+{
+    std::string all;
+    for (std::size_t i = 0; i < start.steps.count; ++i) {
+        const StartStep& step = start.steps.steps[i];
+        switch (step.kind) {
+        case StepKind::shell:
+            all += "sh: " + std::string(step_text(start.steps, step)) + "\n";
+            break;
+        case StepKind::program:
+            all += "run: " + std::string(step_text(start.steps, step));
+            for_each_argument(start.steps, step,
+                              [&](std::string_view argument) { all += " [" + std::string(argument) + "]"; });
+            all += "\n";
+            break;
+        case StepKind::wait:
+            all += "wait: " + std::to_string(step.seconds) + "\n";
+            break;
+        case StepKind::file:
+            break;
+        }
+    }
+    return all;
+}
+
+class NextStartIsThePlayers : public testing::TestWithParam<StartCase> {};
+
+TEST_P(NextStartIsThePlayers, asking_for_the_same_commands_and_waits_and_writing_the_same_resolver_file)
+{
+    const StartCase& row = GetParam();
+    // The player always holds a record, which takes the import's save; a
+    // row without one is a blank record.
+    RecordingSystem device;
+    device.put_file(DevicePath::settings_record, record_file(row.record.value_or(PlayerSettings{})));
+    if (row.text)
+        device.put_file(DevicePath::settings_text, *row.text);
+    if (row.status)
+        device.put_file(DevicePath::hardware_status, *row.status);
+    RunState state;
+    run_start_up(state, device);
+
+    NextStartInput input;
+    if (row.record)
+        input.record = *row.record;
+    if (row.text)
+        input.text = open_bytes_as_file({reinterpret_cast<const std::uint8_t*>(row.text->data()), row.text->size()});
+    if (row.status)
+        input.status = device.path(DevicePath::hardware_status);
+    NextStart start;
+    ASSERT_TRUE(dry_run_next_start(input, start));
+    if (input.text >= 0)
+        close(input.text);
+
+    EXPECT_EQ(transcript_of(start), device.transcript());
+    const std::optional<std::string> resolver = device.file(DevicePath::resolver_file);
+    EXPECT_EQ(start.resolver_written, resolver.has_value());
+    if (resolver) {
+        EXPECT_EQ(std::string(start.resolver_file.data(), start.resolver_length), *resolver);
+    }
+    EXPECT_EQ(start.end, row.end);
+    EXPECT_EQ(start.settings.bytes, state.m_settings.bytes);
+    EXPECT_FALSE(start.steps.overflowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NextStartIsThePlayers, testing::ValuesIn(start_cases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The longest start waits for every lease attempt; the shortest finds the
+// lease at the first look.
+TEST(NextStartTime, counts_every_wait_at_the_longest_and_the_first_lease_at_the_soonest)
+{
+    struct Row {
+        PlayerSettings record;
+        bool with_file;
+        unsigned longest;
+        unsigned shortest;
+    };
+    const Row rows[] = {
+        {network_record(rj45, dhcp_on, 0), false, 10, 1},
+        {network_record(wifi, dhcp_on, wpa2_aes), false, 2 + 5 + 6 * 7, 2 + 5 + 7},
+        {network_record(wifi, dhcp_on, wpa2_aes), true, 2 + 2 + 5 + 6 * 7, 2 + 2 + 5 + 7},
+        {network_record(rj45, dhcp_off, 0), false, 0, 0},
+    };
+    for (const Row& row : rows) {
+        NextStartInput input;
+        input.record = row.record;
+        // An empty file is read, changes nothing and is deleted as any other.
+        if (row.with_file)
+            input.text = open_bytes_as_file({});
+        NextStart start;
+        ASSERT_TRUE(dry_run_next_start(input, start));
+        if (input.text >= 0)
+            close(input.text);
+        EXPECT_EQ(start.longest_seconds, row.longest);
+        EXPECT_EQ(start.shortest_seconds, row.shortest);
+    }
+}
+
+struct CommandCase {
+    const char* name;
+    PlayerSettings record;
+    std::vector<std::string> options; // "{dir}" stands for the scratch folder
+    int status;
+    std::vector<std::string> shown;   // each found in what is printed
+    std::vector<std::string> unshown; // none of them found
+};
+
+void PrintTo(const CommandCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::string record_option = "--record={dir}/player.settings";
+
+const std::array command_cases = {
+    CommandCase{"wireless_key_hidden",
+                network_record(wifi, dhcp_on, wpa2_aes),
+                {record_option},
+                0,
+                {"secrets hidden; --reveal-secrets shows them\n",
+                 "  run       iwpriv [rausb0] [set] [SSID=Foyer net;reboot]\n",
+                 "  run       iwpriv [rausb0] [set] [WPAPSK=(hidden)]\n",
+                 "Network: rausb0 (wireless), address by DHCP.\n",
+                 "Time: the start waits 49 s in all at the longest, when no DHCP lease comes, besides the time the "
+                 "tools take; it stops waiting once /tmp/DHCP.txt is there, after 14 s at the soonest.\n"},
+                {"s3cret"}},
+    CommandCase{"wireless_key_revealed",
+                network_record(wifi, dhcp_off, wep),
+                {record_option, "--reveal-secrets"},
+                0,
+                {"iwpriv [rausb0] [set] [Key1=s3cret key]\n", "run       ifconfig [rausb0] [198.51.100.20] [netmask] "
+                                                               "[255.255.255.0]\n",
+                 "Time: the start waits 2 s in all, besides the time the tools take.\n"},
+                {"(hidden)", "secrets hidden"}},
+    CommandCase{"wired_static_from_a_file_on_a_blank_record",
+                PlayerSettings{},
+                {"{dir}/settings.txt"},
+                0,
+                {"on a blank record (no --record: old values unknown)\n",
+                 "driver's status table: cannot be known offline, taken as asking for no restart",
+                 "write     /home/player.settings\n   2  delete    /mnt/QuillonSetting.txt\n   3  wait      2 s\n",
+                 "/etc/resolv.conf as the player will write it (", "  nameserver 198.51.100.53\n",
+                 "Network: eth0 (wired), static address from [IPAddress], [Mask] and [Gateway].\n",
+                 "Time: the start waits 2 s in all, besides the time the tools take.\n"},
+                {"rausb0", "udhcpc"}},
+    CommandCase{"network_disabled",
+                network_record(disable, dhcp_on, 0),
+                {record_option},
+                0,
+                {"/etc/resolv.conf: not written\n", "Network: disabled ([NETWORK] Disable), so nothing of the network "
+                                                     "runs"},
+                {"ifconfig eth0 down", "udhcpc", "  wait  "}},
+    CommandCase{"restart_from_a_status_copy",
+                network_record(rj45, dhcp_on, 0),
+                {record_option, "--status", "{dir}/resources"},
+                0,
+                {"driver's status table: {dir}/resources\n", "   1  read      /proc/driver/em8xxx/0/resources\n"
+                                                              "   2  wait      50 s\n   3  shell     reboot &\n",
+                 "Restart: the driver's status table asks for one", "Time: the start waits 50 s in all"},
+                {"play_picture", "   4  "}},
+    CommandCase{"neither_file_nor_record", PlayerSettings{}, {}, 2, {"give a settings FILE, a --record RECORD or both"},
+                {}},
+    CommandCase{"missing_status_copy",
+                PlayerSettings{},
+                {record_option, "--status={dir}/absent"},
+                2,
+                {"player_settings: {dir}/absent: No such file or directory\n"},
+                {}},
+};
+
+std::string in_folder(std::string text, const std::string& folder)
+{
+    for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;)
+        text.replace(at, 5, folder);
+    return text;
+}
+
+class NextStartCommand : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(NextStartCommand, shows_the_start_and_touches_no_file)
+{
+    const CommandCase& row = GetParam();
+    ScratchFolder folder;
+    write_whole_file(folder.path("player.settings"), record_file(row.record));
+    write_whole_file(folder.path("settings.txt"), full_text());
+    write_whole_file(folder.path("resources"), "1 0 0 0 0 0 0 0 0 0\n");
+    std::vector<std::string> arguments = {"next-start"};
+    for (const std::string& option : row.options)
+        arguments.push_back(in_folder(option, folder.root()));
+
+    const ToolRun run = run_tool(folder, arguments);
+    EXPECT_EQ(run.status, row.status) << run.all();
+    for (const std::string& text : row.shown)
+        EXPECT_NE(run.all().find(in_folder(text, folder.root())), std::string::npos) << text << "\n" << run.all();
+    for (const std::string& text : row.unshown)
+        EXPECT_EQ(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    EXPECT_EQ(read_whole_file(folder.path("player.settings")), record_file(row.record));
+    EXPECT_EQ(read_whole_file(folder.path("settings.txt")), full_text());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NextStartCommand, testing::ValuesIn(command_cases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace

@@ -1,0 +1,112 @@
+// The settings core's one-click repairs: an entry that lost or gained a
+// token is written again in its place, keeping the value the file surely
+// carried, so that every entry after it reaches the player again.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <ostream>
+#include <span>
+#include <string>
+
+#include "companion_fixtures.h"
+#include "settings_core/bytes_in_memory.h"
+#include "settings_core/repair.h"
+#include "settings/record_fields.h"
+
+namespace {
+
+std::span<const std::uint8_t> bytes_of(const std::string& text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The file repaired at the first position whose key is off, or "" when no
+// repair is offered there.
+std::string repaired(const std::string& text, const PlayerSettings& record)
+{
+    Replay replay;
+    replay.before = record;
+    if (!replay_settings_bytes(bytes_of(text), replay))
+        return "(unreadable)";
+    for (std::size_t position = 0; position < import_entry_count; ++position) {
+        std::size_t count = 0;
+        if (repair_at(replay, position, count) == ClearRepair::none)
+            continue;
+        char* out_text = nullptr;
+        std::size_t length = 0;
+        std::FILE* out = open_memstream(&out_text, &length);
+        const bool written = write_repaired_text(out, bytes_of(text), replay, position, record);
+        std::fclose(out);
+        std::string result(out_text, length);
+        std::free(out_text);
+        return written ? result : "(not written)";
+    }
+    return "";
+}
+
+PlayerSettings applied(const std::string& text, PlayerSettings record)
+{
+    apply_settings_bytes(bytes_of(text), record);
+    return record;
+}
+
+struct TokenRepair {
+    const char* name;
+    std::string (*text)();
+    const char* entry; // the entry written again, as it appears in the repaired file
+    // The record the file is repaired for; the player then holds the full
+    // record renamed.
+    PlayerSettings (*record)() = full_record;
+};
+
+void PrintTo(const TokenRepair& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// Each file also changes [DeviceName] after the broken entry, a change the
+// repair must carry to the player.
+const std::array token_repairs = {
+    TokenRepair{"value_missing_gets_the_record_value",
+                [] { return text_with_value("[Gateway]", ""); },
+                "[Gateway]                  198.51.100.1    text:at-most-63-characters"},
+    TokenRepair{"remark_missing_keeps_the_value",
+                [] { return text_without_remark("[FTP_Server_ID]"); },
+                "[FTP_Server_ID]            ftpuser         text:at-most-31-characters"},
+    TokenRepair{"value_with_a_blank_gets_the_record_value",
+                [] { return text_with_value("[IPAddress]", "198.51.100.9 extra"); },
+                "[IPAddress]                198.51.100.20   text:at-most-63-characters"},
+    TokenRepair{"choice_without_remark_keeps_its_word_over_the_record",
+                [] { return text_without_remark("[DHCP]"); },
+                "[DHCP]                     Off             On/Off",
+                [] { return applied(text_with_value("[DHCP]", "On"), full_record()); }},
+};
+
+class TokenRepairs : public testing::TestWithParam<TokenRepair> {};
+
+TEST_P(TokenRepairs, write_the_entry_again_and_every_later_entry_reaches_the_player)
+{
+    const TokenRepair& row = GetParam();
+    std::string broken = row.text();
+    const std::string renamed = "Foyer-Screen";
+    broken.replace(broken.find("Lobby-West"), 10, renamed);
+    const std::string result = repaired(broken, row.record());
+    ASSERT_NE(result.find(row.entry), std::string::npos) << result;
+    const PlayerSettings after = applied(result, row.record());
+    EXPECT_EQ(read_text(after, Field::DeviceName), renamed);
+    PlayerSettings expected = full_record();
+    write_text(expected, Field::DeviceName, renamed);
+    EXPECT_EQ(after.bytes, expected.bytes) << result;
+}
+
+INSTANTIATE_TEST_SUITE_P(Repair, TokenRepairs, testing::ValuesIn(token_repairs),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Repair, is_not_offered_for_a_misspelt_key_or_an_extra_entry)
+{
+    EXPECT_EQ(repaired(text_with_key("[DHCP]", "[Dhcp]"), full_record()), "");
+    EXPECT_EQ(repaired(text_with_entry_before("[TimeZone_Min]", {"[Volume]", "11", "max"}), full_record()), "");
+}
+
+} // namespace
