@@ -282,15 +282,24 @@ void take_row(RosterReading& reading)
         reading.stopped = reading.take_stopped = true;
 }
 
-void on_row_end(int, void* data)
+void end_row(RosterReading& reading)
 {
-    auto& reading = *static_cast<RosterReading*>(data);
+    // A line ending in carriage returns alone can hold more rows after the
+    // one that stopped the reading.
+    if (reading.stopped)
+        return;
     if (!reading.header_read) {
         read_header(reading);
         reading.header_read = true;
     } else if (!all_cells_empty(reading)) {
         take_row(reading);
     }
+}
+
+void on_row_end(int, void* data)
+{
+    auto& reading = *static_cast<RosterReading*>(data);
+    end_row(reading);
     reading.cell_count = 0;
 }
 
@@ -410,8 +419,10 @@ bool visit_fleet_players(std::span<const std::uint8_t> roster, const PlayerSetti
 
 std::size_t fleet_rows_room(std::span<const std::uint8_t> roster)
 {
-    const auto lines = static_cast<std::size_t>(std::count(roster.begin(), roster.end(), '\n')) + 1;
-    return std::min(lines, fleet_most_rows);
+    // A carriage return alone ends a row too; CR LF counts twice, which is
+    // room to spare.
+    const auto line_ends = std::count_if(roster.begin(), roster.end(), [](std::uint8_t c) { return c == '\n' || c == '\r'; });
+    return std::min(static_cast<std::size_t>(line_ends) + 1, fleet_most_rows);
 }
 
 bool fleet_is_ready(const FleetCheck& check)

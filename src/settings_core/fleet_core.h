@@ -120,7 +120,7 @@ struct FleetCheck {
 // has room for. Reading stops at the first player beyond fleet_most_rows.
 FleetCheck check_fleet(std::span<const std::uint8_t> roster, const PlayerSettings& start, std::span<FleetRow> rows);
 
-// Room for every row check_fleet() fills: a row ends on a line of its own,
+// Room for every row check_fleet() fills: each row ends with a line break,
 // and no more than fleet_most_rows are filled. Cheaper than a first pass.
 std::size_t fleet_rows_room(std::span<const std::uint8_t> roster);
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <filesystem>
@@ -280,6 +281,19 @@ TEST_P(FleetRosterForms, are_read_as_the_same_table)
 INSTANTIATE_TEST_SUITE_P(Forms, FleetRosterForms, testing::ValuesIn(roster_forms),
                          [](const auto& row) { return std::string(row.param.name); });
 
+TEST(Fleet, reads_rows_that_end_in_carriage_returns_alone)
+{
+    ScratchFolder folder;
+    write_whole_file(folder.path("start"), record_file(full_record()));
+    std::string roster = good_roster;
+    std::replace(roster.begin(), roster.end(), '\n', '\r');
+
+    const ToolRun run = run_fleet(folder, roster, folder.path("start"));
+    ASSERT_EQ(run.status, 0) << run.all();
+    for (const Player& player : players)
+        EXPECT_EQ(read_whole_file(player_file(folder, player.name)), exported(folder, record_of(player))) << player.name;
+}
+
 TEST(Fleet, an_empty_cell_keeps_the_starting_value_and_a_quoted_comma_is_part_of_a_value)
 {
     ScratchFolder folder;
@@ -359,6 +373,15 @@ TEST(Fleet, refuses_a_roster_of_more_than_10000_players)
               std::string::npos)
         << run.out.substr(0, 400);
     EXPECT_FALSE(file_exists(folder.path("fleet")));
+
+    // Rows ending in carriage returns alone are one line to the reader:
+    // those after the first one too many are not read either.
+    std::replace(roster.begin(), roster.end(), '\n', '\r');
+    const ToolRun one_line = run_fleet(folder, roster + "Player-10002\rPlayer-10003\r", folder.path("start"));
+    EXPECT_EQ(one_line.status, 1) << one_line.err;
+    const std::size_t first = one_line.out.find("more than 10000 players");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(one_line.out.find("more than 10000 players", first + 1), std::string::npos) << one_line.out.substr(0, 800);
 }
 
 // Every file and folder under `root`, each file with its bytes.
