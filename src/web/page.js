@@ -521,6 +521,7 @@
     // field or tried to save; the errors of an opened file's own values show
     // at once, since they are about what the file holds.
     function showForm() {
+        withdrawWarningConfirmation();
         state.refused.clear();
         state.visible = new Set();
         state.submitted = false;
@@ -590,6 +591,7 @@
         else
             state.refused.delete(position);
         element('save-status').textContent = '';
+        withdrawWarningConfirmation();
         refreshProblems();
         showNextStart();
     }
@@ -645,11 +647,16 @@
     function refreshWarnings() {
         state.warnings = new Map(readWarnings(state.record).filter((warning) => !currentError(warning.position))
             .map((warning) => [warning.position, warning]));
-        state.warningsConfirmed = false;
-        element('warning-confirm')?.remove();
         for (const entry of state.layout.entries)
             if (entry.kind !== 'skipped')
                 showFieldWarning(entry.position);
+    }
+
+    // A confirmation holds for the settings it was given on: a new form or
+    // any edit asks again. A save reads the problems again and keeps it.
+    function withdrawWarningConfirmation() {
+        state.warningsConfirmed = false;
+        element('warning-confirm')?.remove();
     }
 
     function warningText(warning) {
