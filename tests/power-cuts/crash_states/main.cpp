@@ -3,20 +3,19 @@
 //
 //   crash_states show LOG
 //   crash_states states LOG IMAGE DRIVES [--tear FILE]
-//   crash_states make LOG IMAGE DRIVES [--tear FILE] ID FOLDER
+//   crash_states make LOG IMAGE DRIVES [--tear FILE] FOLDER ID...
 //
 // LOG is blklogwrites' log of the run, IMAGE the disks before the run (the
 // drives one after the other, as the log numbers their sectors), DRIVES
 // "NAME:FIRST:SECTORS:cached|through,..." in 512-byte sectors. --tear
 // names a file whose writes are also torn (the record). "states" prints one
 // line per state: ID KIND INSTANT SUBJECT DETAIL FINGERPRINT, after comment
-// lines that sum the log up; "make" writes FOLDER/NAME.img for each drive.
+// lines that sum the log up; "make" writes FOLDER/ID/NAME.img for each
+// state ID and drive (the folders must exist).
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,11 +25,17 @@ namespace {
 
 bool read_file(const char* path, std::vector<std::uint8_t>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    bytes.clear();
+    std::uint8_t chunk[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool read_all = std::ferror(file) == 0;
+    std::fclose(file);
+    return read_all;
 }
 
 bool parse_drives(const std::string& text, std::vector<Drive>& drives)
@@ -59,7 +64,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: crash_states show LOG\n"
                          "       crash_states states LOG IMAGE DRIVES [--tear FILE]\n"
-                         "       crash_states make LOG IMAGE DRIVES [--tear FILE] ID FOLDER\n");
+                         "       crash_states make LOG IMAGE DRIVES [--tear FILE] FOLDER ID...\n");
     return 2;
 }
 
@@ -129,24 +134,36 @@ int list_states(const Run& run)
     return 0;
 }
 
-int make_state(Run& run, const char* id_text, const std::string& folder)
+bool write_drives(const Run& run, const std::vector<std::uint8_t>& image, const std::string& folder)
 {
-    char* end = nullptr;
-    const unsigned long id = std::strtoul(id_text, &end, 10);
-    if (*id_text == '\0' || *end != '\0' || id >= run.states.size()) {
-        std::fprintf(stderr, "crash_states: no state %s (%zu states)\n", id_text, run.states.size());
-        return 1;
-    }
-    apply_state(run.log, run.log_bytes, run.states[id], run.image);
     for (const Drive& drive : run.drives) {
         const std::uint64_t from = drive.first * run.log.sector_size;
         const std::uint64_t length = drive.sectors * run.log.sector_size;
-        if (from + length > run.image.size())
-            return std::fprintf(stderr, "crash_states: drive %s lies past the image\n", drive.name.c_str()), 1;
-        std::ofstream out(folder + "/" + drive.name + ".img", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(run.image.data() + from), static_cast<std::streamsize>(length));
-        if (!out)
-            return std::fprintf(stderr, "crash_states: cannot write %s.img\n", drive.name.c_str()), 1;
+        const std::string path = folder + "/" + drive.name + ".img";
+        std::FILE* out = from + length <= image.size() ? std::fopen(path.c_str(), "wb") : nullptr;
+        const bool written = out != nullptr && std::fwrite(image.data() + from, 1, length, out) == length;
+        if (out == nullptr || std::fclose(out) != 0 || !written) {
+            std::fprintf(stderr, "crash_states: cannot write %s\n", path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes FOLDER/ID/NAME.img for each state ID and drive.
+int make_states(const Run& run, const std::string& folder, char** ids, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        char* end = nullptr;
+        const unsigned long id = std::strtoul(ids[i], &end, 10);
+        if (*ids[i] == '\0' || *end != '\0' || id >= run.states.size()) {
+            std::fprintf(stderr, "crash_states: no state %s (%zu states)\n", ids[i], run.states.size());
+            return 1;
+        }
+        std::vector<std::uint8_t> image = run.image;
+        apply_state(run.log, run.log_bytes, run.states[id], image);
+        if (!write_drives(run, image, folder + "/" + ids[i]))
+            return 1;
     }
     return 0;
 }
@@ -174,5 +191,5 @@ int main(int argc, char** argv)
         return 1;
     if (listing)
         return next == argc ? list_states(run) : usage();
-    return next + 2 == argc ? make_state(run, argv[next], argv[next + 1]) : usage();
+    return next + 2 <= argc ? make_states(run, argv[next], argv + next + 1, argc - next - 1) : usage();
 }
