@@ -101,10 +101,10 @@ make_run() { # CONFIG RUN
 # The key of a console line the campaign times: "EVENT NAME" for a mark of
 # storage_watch, "S40 start" and "S40 end" for boot_setup's start script,
 # "disks closed" once S41power-cuts has unmounted them.
-line_key() { # LINE -> key in $key (empty when none)
-    key=''
-    if [[ $1 =~ cut-mark:\ [0-9]+\ ([a-z-]+)\ ([^[:space:]]+) ]]; then
-        key="${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+line_key() { # LINE -> key in $key (empty when none), the board's ms in $board_ms (- when none)
+    key='' board_ms=-
+    if [[ $1 =~ cut-mark:\ ([0-9]+)\ ([a-z-]+)\ ([^[:space:]]+) ]]; then
+        key="${BASH_REMATCH[2]} ${BASH_REMATCH[3]}" board_ms=${BASH_REMATCH[1]}
     elif [[ $1 == *"board: S40boot_setup start"* ]]; then
         key="S40 start"
     elif [[ $1 == *"board: S40boot_setup end"* ]]; then
@@ -116,7 +116,8 @@ line_key() { # LINE -> key in $key (empty when none)
 
 # Follows BOOT's console until the emulator ends, writing each line with its
 # arrival (ms from the emulator's start) to BOOT/timed.txt and each timed
-# key with its occurrence ("KEY#N") to BOOT/marks.txt. With an ANCHOR
+# key with its occurrence and the board's own ms when the line has it
+# ("MS KEY#N BOARD_MS", BOARD_MS - when not) to BOOT/marks.txt. With an ANCHOR
 # ("KEY#N"), kills the emulator OFFSET_MS after the anchor's line arrives
 # and writes the moment to BOOT/cut_ms; BOOT/cut_ms holds "none" when the
 # board ended first. Gives up after LIMIT_S seconds.
@@ -162,7 +163,7 @@ follow_and_cut() { # BOOT ANCHOR OFFSET_MS LIMIT_S
         line_key "$line"
         [ -n "$key" ] || continue
         seen[$key]=$((${seen[$key]:-0} + 1))
-        echo "$(((now - started_us) / 1000)) $key#${seen[$key]}" >>"$boot/marks.txt"
+        echo "$(((now - started_us) / 1000)) $key#${seen[$key]} $board_ms" >>"$boot/marks.txt"
         if [ -z "$deadline_us" ] && [ "$key#${seen[$key]}" = "$anchor" ]; then
             deadline_us=$((now + offset_ms * 1000))
         fi
