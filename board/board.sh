@@ -240,6 +240,8 @@ board_boot() { # WORK RUN NAME
     rm -f "$run/state.img"
     truncate -s 8M "$run/state.img"
     mkfifo "$boot/qmp.in" "$boot/qmp.out"
+    local storage
+    board_storage_arguments "$run"
     date +%s%N >"$boot/started_ns"
     # The kernel measures its counter's rate against the RTC at boot; on a
     # busy machine that measure goes wrong by a factor of several and every
@@ -253,8 +255,7 @@ board_boot() { # WORK RUN NAME
         -device "pcnet,netdev=wired,mac=$board_wired_mac,romfile=" \
         -netdev "user,id=wireless,restrict=on,net=$board_wireless_net.0/24,host=$board_wireless_net.1,dhcpstart=$board_wireless_net.100,dns=$board_wireless_net.53" \
         -device "pcnet,netdev=wireless,mac=$board_wireless_mac,romfile=" \
-        -drive "file=$run/home.img,format=raw,if=ide,index=0,cache=$BOARD_DISK_CACHE" \
-        -drive "file=$run/stick.img,format=raw,if=ide,index=1,cache=$BOARD_DISK_CACHE" \
+        "${storage[@]}" \
         -drive "file=$run/state.img,format=raw,if=ide,index=2,cache=$BOARD_DISK_CACHE" \
         -serial "file:$boot/serial.log" \
         -chardev "pipe,id=control,path=$boot/qmp" -mon chardev=control,mode=control \
@@ -274,6 +275,55 @@ board_boot() { # WORK RUN NAME
         sleep 0.05
     done
     board_qmp "$boot" '{"execute": "qmp_capabilities"}'
+}
+
+# The emulator's arguments for /home and the stick, into the array
+# "storage": two IDE disks on their image files, or, for a run whose writes
+# are logged (board_log_writes), both disks on one image behind one
+# blklogwrites driver, whose log (RUN/write.log, in dm-log-writes' format)
+# then holds every write and flush of both in the order they reached the
+# disks. Both sit on the first IDE channel, which carries one request at a
+# time. /home then has a write cache that only a flush empties, as the
+# logged flushes need; the stick none, as USB sticks mostly report (QEMU
+# follows each of its writes with a flush of its own).
+board_storage_arguments() { # RUN
+    local run=$1 home_size
+    if [ ! -f "$run/storage.layout" ]; then
+        storage=(-drive "file=$run/home.img,format=raw,if=ide,index=0,cache=$BOARD_DISK_CACHE"
+            -drive "file=$run/stick.img,format=raw,if=ide,index=1,cache=$BOARD_DISK_CACHE")
+        return
+    fi
+    home_size=$(awk '$1 == "home" { print $3 * 512 }' "$run/storage.layout")
+    rm -f "$run/write.log"
+    : >"$run/write.log"
+    storage=(-blockdev "driver=file,node-name=storage-file,filename=$run/storage.img,cache.direct=off"
+        -blockdev "driver=file,node-name=log-file,filename=$run/write.log"
+        -blockdev "driver=blklogwrites,node-name=storage,file=storage-file,log=log-file,log-sector-size=512,log-append=off"
+        -blockdev "driver=raw,node-name=home,file=storage,offset=0,size=$home_size"
+        -blockdev "driver=raw,node-name=stick,file=storage,offset=$home_size,size=$(stat -c %s "$run/stick.img")"
+        -device ide-hd,drive=home,bus=ide.0,unit=0,write-cache=on,share-rw=on
+        -device ide-hd,drive=stick,bus=ide.0,unit=1,write-cache=off,share-rw=on)
+}
+
+# Makes RUN's next boot log its writes: /home and the stick become one image,
+# RUN/storage.img (also kept as it was before the boot in
+# RUN/storage-before.img), laid out as RUN/storage.layout says in 512-byte
+# sectors ("NAME FIRST COUNT"). board_split_storage puts the disks back.
+board_log_writes() { # RUN
+    local run=$1 home_sectors stick_sectors
+    home_sectors=$(($(stat -c %s "$run/home.img") / 512))
+    stick_sectors=$(($(stat -c %s "$run/stick.img") / 512))
+    cat "$run/home.img" "$run/stick.img" >"$run/storage.img" || return 1
+    cp "$run/storage.img" "$run/storage-before.img"
+    printf 'home 0 %d\nstick %d %d\n' "$home_sectors" "$home_sectors" "$stick_sectors" >"$run/storage.layout"
+}
+
+# RUN/home.img and RUN/stick.img as the logged boot left them.
+board_split_storage() { # RUN
+    local run=$1 name first count
+    while read -r name first count; do
+        dd if="$run/storage.img" of="$run/$name.img" bs=512 skip="$first" count="$count" status=none || return 1
+    done <"$run/storage.layout"
 }
 
 # Sends one command to the emulator of a boot (a JSON line); answers and

@@ -1,0 +1,208 @@
+#include "crash_states.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace {
+
+bool on_cached_drive(std::span<const Drive> drives, const LogEntry& entry)
+{
+    const int drive = drive_of(drives, entry.sector);
+    return drive >= 0 && drives[static_cast<std::size_t>(drive)].cached;
+}
+
+AppliedWrite whole(const WriteLog& log, std::size_t entry)
+{
+    return {entry, 0, log.entries[entry].sectors};
+}
+
+// The writes durable and pending at each instant, walked once.
+struct Walk {
+    std::vector<std::size_t> durable;
+    std::vector<std::size_t> pending;
+    bool previous_was_write_through = false;
+
+    void step(const WriteLog& log, std::span<const Drive> drives, std::size_t index)
+    {
+        const LogEntry& entry = log.entries[index];
+        if (is_write(entry)) {
+            const bool cached = on_cached_drive(drives, entry);
+            (cached ? pending : durable).push_back(index);
+            previous_was_write_through = !cached;
+            return;
+        }
+        // A flush right after a write-through drive's write is that write's own.
+        if (is_flush(entry) && !previous_was_write_through) {
+            durable.insert(durable.end(), pending.begin(), pending.end());
+            pending.clear();
+        }
+        previous_was_write_through = false;
+    }
+};
+
+std::vector<AppliedWrite> in_log_order(const WriteLog& log, std::vector<std::size_t> entries)
+{
+    std::sort(entries.begin(), entries.end());
+    std::vector<AppliedWrite> writes;
+    for (std::size_t entry : entries)
+        writes.push_back(whole(log, entry));
+    return writes;
+}
+
+void add_unique(std::vector<CrashState>& states, CrashState state)
+{
+    for (const CrashState& known : states)
+        if (known.writes == state.writes)
+            return;
+    states.push_back(std::move(state));
+}
+
+void add_pending_states(const WriteLog& log, const Walk& walk, std::size_t instant, std::vector<CrashState>& states)
+{
+    std::vector<std::size_t> all = walk.durable;
+    all.insert(all.end(), walk.pending.begin(), walk.pending.end());
+    add_unique(states, {StateKind::prefix, instant, 0, "", in_log_order(log, all)});
+    for (std::size_t lost : walk.pending) {
+        std::vector<std::size_t> kept;
+        for (std::size_t entry : all)
+            if (entry != lost)
+                kept.push_back(entry);
+        add_unique(states, {StateKind::drop, instant, lost, "", in_log_order(log, kept)});
+    }
+    if (walk.pending.size() < 2)
+        return;
+    for (std::size_t alone : walk.pending) {
+        std::vector<std::size_t> kept = walk.durable;
+        kept.push_back(alone);
+        add_unique(states, {StateKind::alone, instant, alone, "", in_log_order(log, kept)});
+    }
+}
+
+void add_torn_states(const WriteLog& log, const Walk& walk, std::size_t instant, std::vector<CrashState>& states)
+{
+    const std::uint64_t sectors = log.entries[instant].sectors;
+    std::vector<std::size_t> before = walk.durable;
+    before.insert(before.end(), walk.pending.begin(), walk.pending.end());
+    for (std::uint64_t part = 1; part < sectors; ++part) {
+        for (bool first : {true, false}) {
+            std::vector<AppliedWrite> writes = in_log_order(log, before);
+            writes.push_back({instant, first ? 0 : sectors - part, part});
+            add_unique(states, {StateKind::torn, instant, instant,
+                                (first ? "first " : "last ") + std::to_string(part), std::move(writes)});
+        }
+    }
+}
+
+std::uint64_t fnv1a(std::uint64_t hash, const std::uint8_t* bytes, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001b3u;
+    return hash;
+}
+
+// The bytes each sector holds in STATE, for the sectors its writes touch.
+std::map<std::uint64_t, const std::uint8_t*> sectors_written(const WriteLog& log,
+                                                            std::span<const std::uint8_t> log_bytes,
+                                                            const CrashState& state)
+{
+    std::map<std::uint64_t, const std::uint8_t*> sectors;
+    for (const AppliedWrite& write : state.writes) {
+        const LogEntry& entry = log.entries[write.entry];
+        for (std::uint64_t i = write.from; i < write.from + write.count; ++i)
+            sectors[entry.sector + i] = log_bytes.data() + entry.data + i * log.sector_size;
+    }
+    return sectors;
+}
+
+} // namespace
+
+const char* state_kind_name(StateKind kind)
+{
+    switch (kind) {
+    case StateKind::prefix: return "prefix";
+    case StateKind::drop: return "drop";
+    case StateKind::alone: return "alone";
+    case StateKind::torn: return "torn";
+    }
+    return "?";
+}
+
+int drive_of(std::span<const Drive> drives, std::uint64_t sector)
+{
+    for (std::size_t i = 0; i < drives.size(); ++i)
+        if (sector >= drives[i].first && sector - drives[i].first < drives[i].sectors)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<CrashState> crash_states(const WriteLog& log, std::span<const Drive> drives,
+                                     std::span<const std::size_t> torn)
+{
+    std::vector<CrashState> states;
+    Walk walk;
+    for (std::size_t instant = 0; instant <= log.entries.size(); ++instant) {
+        add_pending_states(log, walk, instant, states);
+        if (instant == log.entries.size())
+            break;
+        if (std::find(torn.begin(), torn.end(), instant) != torn.end() && is_write(log.entries[instant]))
+            add_torn_states(log, walk, instant, states);
+        walk.step(log, drives, instant);
+    }
+    return states;
+}
+
+std::size_t hidden_flush_risks(const WriteLog& log, std::span<const Drive> drives)
+{
+    std::size_t risks = 0;
+    Walk walk;
+    for (std::size_t index = 0; index < log.entries.size(); ++index) {
+        if (is_flush(log.entries[index]) && walk.previous_was_write_through && !walk.pending.empty())
+            ++risks;
+        walk.step(log, drives, index);
+    }
+    return risks;
+}
+
+std::vector<std::size_t> writes_holding(const WriteLog& log, std::span<const std::uint8_t> log_bytes,
+                                        std::span<const std::uint8_t> content)
+{
+    std::vector<std::size_t> found;
+    for (std::size_t index = 0; index < log.entries.size(); ++index) {
+        const LogEntry& entry = log.entries[index];
+        if (!is_write(entry) || content.empty())
+            continue;
+        const std::uint64_t length = entry.sectors * log.sector_size;
+        for (std::uint64_t at = 0; at + content.size() <= length; at += log.sector_size) {
+            if (std::memcmp(log_bytes.data() + entry.data + at, content.data(), content.size()) == 0) {
+                found.push_back(index);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+void apply_state(const WriteLog& log, std::span<const std::uint8_t> log_bytes, const CrashState& state,
+                 std::span<std::uint8_t> image)
+{
+    for (const auto& [sector, bytes] : sectors_written(log, log_bytes, state)) {
+        const std::uint64_t at = sector * log.sector_size;
+        if (at + log.sector_size <= image.size())
+            std::memcpy(image.data() + at, bytes, log.sector_size);
+    }
+}
+
+std::uint64_t state_fingerprint(const WriteLog& log, std::span<const std::uint8_t> log_bytes,
+                                const CrashState& state, std::span<const std::uint8_t> image)
+{
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const auto& [sector, bytes] : sectors_written(log, log_bytes, state)) {
+        const std::uint64_t at = sector * log.sector_size;
+        if (at + log.sector_size <= image.size() && std::memcmp(image.data() + at, bytes, log.sector_size) == 0)
+            continue;
+        hash = fnv1a(hash, reinterpret_cast<const std::uint8_t*>(&sector), sizeof sector);
+        hash = fnv1a(hash, bytes, log.sector_size);
+    }
+    return hash;
+}

@@ -1,0 +1,80 @@
+// The crash states of a write log: what the disks could hold had the power
+// gone at some instant of the logged run. Both drives sit behind one log, so
+// the log's order is the order the guest's requests reached them (one IDE
+// channel: one request at a time).
+//
+// A drive with a write cache makes a write durable only at the next flush;
+// a write-through drive makes it durable when it is done (QEMU then follows
+// each write with a flush of its own, which flushes nothing else). At an
+// instant, the writes since the last flush of a cached drive are pending:
+// the cache may have written any of them back. The bound: for each instant,
+// the state with every pending write, each state with one pending write
+// lost, and each with only one pending write kept (2k + 1 states for k
+// pending writes); and for each torn request (the record's), the instant it
+// was in flight with its first k or last k 512-byte sectors written, k from
+// 1 to its length less one. Equal states (the same writes) count once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "write_log.h"
+
+struct Drive {
+    std::string name;
+    std::uint64_t first;   // first sector of the drive in the log's numbering
+    std::uint64_t sectors;
+    bool cached;           // has a write cache that only a flush empties
+};
+
+enum class StateKind { prefix, drop, alone, torn };
+
+// A part of a logged write that reaches the disk: sectors [from, from + count)
+// of the request.
+struct AppliedWrite {
+    std::size_t entry;
+    std::uint64_t from;
+    std::uint64_t count;
+    bool operator==(const AppliedWrite&) const = default;
+};
+
+struct CrashState {
+    StateKind kind;
+    std::size_t instant;  // entries before it had completed
+    std::size_t subject;  // the write dropped, kept alone or torn (kind != prefix)
+    std::string detail;   // "first 3" or "last 2" for a torn write
+    std::vector<AppliedWrite> writes; // in log order
+};
+
+const char* state_kind_name(StateKind kind);
+
+// The drive a sector belongs to, or -1.
+int drive_of(std::span<const Drive> drives, std::uint64_t sector);
+
+// Every crash state within the bound, in a fixed order: by instant, then
+// prefix, drops, lone writes, torn writes. TORN lists the writes to tear.
+std::vector<CrashState> crash_states(const WriteLog& log, std::span<const Drive> drives,
+                                     std::span<const std::size_t> torn);
+
+// Flushes the log attributes to a write-through drive's write while a
+// cached drive had pending writes: a flush of the cached drive right after
+// it would not be logged (QEMU skips a flush with nothing new to flush), so
+// its writes stay pending longer here than they were.
+std::size_t hidden_flush_risks(const WriteLog& log, std::span<const Drive> drives);
+
+// The writes whose data holds CONTENT whole, starting at a sector boundary.
+std::vector<std::size_t> writes_holding(const WriteLog& log, std::span<const std::uint8_t> log_bytes,
+                                        std::span<const std::uint8_t> content);
+
+// Lays STATE's writes over IMAGE (the disks before the run, in the log's
+// numbering).
+void apply_state(const WriteLog& log, std::span<const std::uint8_t> log_bytes, const CrashState& state,
+                 std::span<std::uint8_t> image);
+
+// A fingerprint of the disks STATE leaves: equal for states whose disks
+// are byte for byte equal (the sectors that differ from IMAGE, hashed).
+std::uint64_t state_fingerprint(const WriteLog& log, std::span<const std::uint8_t> log_bytes,
+                                const CrashState& state, std::span<const std::uint8_t> image);

@@ -1,0 +1,171 @@
+// The write log's reader and the crash states on a small handmade log: two
+// drives (a cached one at sectors 0-99, a write-through one at 100-199),
+// writes of one letter each, flushes, and a request to tear.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "crash_states.h"
+
+namespace {
+
+constexpr std::uint32_t sector = 512;
+
+struct HandEntry {
+    std::uint64_t first;
+    std::uint64_t sectors;
+    std::uint64_t flags;
+    char fill;
+};
+
+void store_le64(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value)
+{
+    for (int i = 0; i < 8; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::vector<std::uint8_t> make_log(const std::vector<HandEntry>& entries)
+{
+    std::vector<std::uint8_t> bytes(sector, 0);
+    store_le64(bytes, 0, write_log_magic);
+    store_le64(bytes, 8, write_log_version);
+    store_le64(bytes, 16, entries.size());
+    store_le64(bytes, 24, sector);
+    for (const HandEntry& entry : entries) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + sector, 0);
+        store_le64(bytes, at, entry.first);
+        store_le64(bytes, at + 8, entry.sectors);
+        store_le64(bytes, at + 16, entry.flags);
+        if (entry.flags == 0)
+            bytes.resize(bytes.size() + entry.sectors * sector, static_cast<std::uint8_t>(entry.fill));
+    }
+    return bytes;
+}
+
+const std::vector<HandEntry> hand_entries = {
+    {10, 1, 0, 'A'},       // 0: cached drive
+    {11, 2, 0, 'B'},       // 1: cached drive
+    {0, 0, log_flush, 0},  // 2: makes 0 and 1 durable
+    {100, 1, 0, 'C'},      // 3: write-through drive
+    {0, 0, log_flush, 0},  // 4: 3's own flush, which leaves the cached drive alone
+    {12, 4, 0, 'D'},       // 5: the request to tear
+    {20, 1, 0, 'E'},       // 6
+    {0, 0, log_flush, 0},  // 7
+};
+
+const std::vector<Drive> hand_drives = {{"home", 0, 100, true}, {"stick", 100, 100, false}};
+
+std::string describe(const WriteLog& log, const CrashState& state)
+{
+    std::string text = state_kind_name(state.kind) + std::string("@") + std::to_string(state.instant) + ":";
+    for (const AppliedWrite& write : state.writes) {
+        text += " " + std::to_string(write.entry);
+        if (write.from != 0 || write.count != log.entries[write.entry].sectors)
+            text += "[" + std::to_string(write.from) + "+" + std::to_string(write.count) + "]";
+    }
+    return text;
+}
+
+TEST(WriteLogTest, reads_writes_flushes_and_where_each_write_keeps_its_data)
+{
+    const std::vector<std::uint8_t> bytes = make_log(hand_entries);
+    WriteLog log;
+    std::string error;
+    ASSERT_TRUE(read_write_log(bytes, log, error)) << error;
+    ASSERT_EQ(log.entries.size(), hand_entries.size());
+    EXPECT_EQ(log.sector_size, sector);
+    EXPECT_TRUE(is_write(log.entries[1]));
+    EXPECT_TRUE(is_flush(log.entries[2]));
+    EXPECT_EQ(log.entries[1].sector, 11u);
+    EXPECT_EQ(log.entries[1].sectors, 2u);
+    EXPECT_EQ(bytes[log.entries[1].data], 'B');
+    EXPECT_EQ(bytes[log.entries[3].data], 'C');
+    EXPECT_EQ(log.entries[5].data + 4 * sector, log.entries[6].data - sector);
+}
+
+TEST(WriteLogTest, refuses_a_foreign_file_and_a_log_cut_short)
+{
+    std::vector<std::uint8_t> bytes = make_log(hand_entries);
+    WriteLog log;
+    std::string error;
+    std::vector<std::uint8_t> cut(bytes.begin(), bytes.end() - 100);
+    EXPECT_FALSE(read_write_log(cut, log, error));
+    EXPECT_NE(error.find("entry 7"), std::string::npos) << error;
+    bytes[0] ^= 1;
+    EXPECT_FALSE(read_write_log(bytes, log, error));
+    EXPECT_NE(error.find("not a write log"), std::string::npos) << error;
+}
+
+TEST(CrashStatesTest, every_flush_prefix_each_pending_write_lost_or_alone_and_the_torn_request)
+{
+    const std::vector<std::uint8_t> bytes = make_log(hand_entries);
+    WriteLog log;
+    std::string error;
+    ASSERT_TRUE(read_write_log(bytes, log, error));
+    const std::vector<std::size_t> torn = {5};
+    std::vector<std::string> seen;
+    for (const CrashState& state : crash_states(log, hand_drives, torn))
+        seen.push_back(describe(log, state));
+    const std::vector<std::string> expected = {
+        "prefix@0:",
+        "prefix@1: 0",
+        "prefix@2: 0 1",
+        "drop@2: 1", // the cache wrote 1 back, not 0
+        "prefix@4: 0 1 3",
+        "torn@5: 0 1 3 5[0+1]",
+        "torn@5: 0 1 3 5[3+1]",
+        "torn@5: 0 1 3 5[0+2]",
+        "torn@5: 0 1 3 5[2+2]",
+        "torn@5: 0 1 3 5[0+3]",
+        "torn@5: 0 1 3 5[1+3]",
+        "prefix@6: 0 1 3 5",
+        "prefix@7: 0 1 3 5 6",
+        "drop@7: 0 1 3 6",
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(hidden_flush_risks(log, hand_drives), 0u);
+}
+
+TEST(CrashStatesTest, a_write_through_flush_while_the_cache_holds_writes_is_counted_as_a_risk)
+{
+    const std::vector<std::uint8_t> bytes =
+        make_log({{10, 1, 0, 'A'}, {100, 1, 0, 'C'}, {0, 0, log_flush, 0}, {101, 1, 0, 'F'}, {0, 0, log_flush, 0}});
+    WriteLog log;
+    std::string error;
+    ASSERT_TRUE(read_write_log(bytes, log, error));
+    EXPECT_EQ(hidden_flush_risks(log, hand_drives), 2u);
+    // The flushes were the stick's: the cached write stays pending after them.
+    const std::vector<CrashState> states = crash_states(log, hand_drives, {});
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(describe(log, states.back()), "drop@4: 1 3");
+}
+
+TEST(CrashStatesTest, finds_the_record_write_and_lays_a_state_over_the_disks)
+{
+    const std::vector<std::uint8_t> bytes = make_log(hand_entries);
+    WriteLog log;
+    std::string error;
+    ASSERT_TRUE(read_write_log(bytes, log, error));
+    const std::vector<std::uint8_t> record(2 * sector, 'D');
+    EXPECT_EQ(writes_holding(log, bytes, record), std::vector<std::size_t>{5});
+
+    const std::vector<std::uint8_t> before(200 * sector, '.');
+    std::vector<std::uint8_t> image = before;
+    const CrashState torn_first_two{StateKind::torn, 5, 5, "first 2", {{1, 0, 2}, {5, 0, 2}}};
+    apply_state(log, bytes, torn_first_two, image);
+    EXPECT_EQ(image[11 * sector], 'B');
+    EXPECT_EQ(image[13 * sector + 511], 'D');
+    EXPECT_EQ(image[14 * sector], '.');
+
+    // A write of what the disk already held leaves the disks as they were.
+    const std::vector<std::uint8_t> blank(200 * sector, 'A');
+    const CrashState nothing{StateKind::prefix, 0, 0, "", {}};
+    const CrashState same_bytes{StateKind::prefix, 1, 0, "", {{0, 0, 1}}};
+    EXPECT_EQ(state_fingerprint(log, bytes, same_bytes, blank), state_fingerprint(log, bytes, nothing, blank));
+    EXPECT_NE(state_fingerprint(log, bytes, torn_first_two, before), state_fingerprint(log, bytes, nothing, before));
+}
+
+} // namespace
