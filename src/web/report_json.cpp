@@ -50,18 +50,18 @@ void write_repair(std::FILE* out, const ReportInput& input, std::size_t position
             std::fputs("Drop the byte-order mark before the first key", label);
         } else if (repair == ClearRepair::swap_pair) {
             std::fputs("Swap ", label);
-            print_key(label, position);
+            print_label(label, position);
             std::fputs(" and ", label);
-            print_key(label, position + 1);
+            print_label(label, position + 1);
             std::fputs(" back into their places", label);
         } else if (repair == ClearRepair::realign_entry) {
             print_realign_label(label, input, position - 1, count);
         } else {
             std::fputs("Put ", label);
-            print_key(label, position);
+            print_label(label, position);
             for (std::size_t more = 1; more < count; ++more) {
                 std::fputs(more + 1 == count ? " and " : ", ", label);
-                print_key(label, position + more);
+                print_label(label, position + more);
             }
             std::fprintf(label, " back in %s place%s, with %s value%s from the record", count == 1 ? "its" : "their",
                          count == 1 ? "" : "s", count == 1 ? "its" : "their", count == 1 ? "" : "s");
