@@ -352,7 +352,16 @@ void explain_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t po
         print_label(out, position);
         std::fprintf(out, " (line %u), starting with ", line_of(scan, 3 * position));
         print_token(out, scan.tokens[3 * position]);
-        std::fputs(", so the player ignored the entries after them", out);
+        std::fprintf(out, ", so the player ignored the entries after %s", n / 3 == 1 ? "it" : "them");
+        return;
+    }
+    if (n > 2) {
+        std::fprintf(out, "The file has %s word%s too %s before ", count_word(n), n == 1 ? "" : "s",
+                     shift < 0 ? "few" : "many");
+        print_label(out, position);
+        // The key of `position` was found `shift` tokens away, on this line.
+        const auto found_at = static_cast<std::size_t>(static_cast<long>(3 * position) + shift);
+        std::fprintf(out, " (line %u), so the player ignored the entries after it", line_of(scan, found_at));
         return;
     }
     explain_entry_tokens(out, scan, position - 1, 3 + shift, value_kept);

@@ -19,9 +19,9 @@ async function openBroken(name) {
 }
 
 const repairs = [
-    ['missing_mask_entry', 'Put [Mask] back in its place, with its value from the record'],
-    ['two_entries_missing', 'Put [Mask] and [Gateway] back in their places, with their values from the record'],
-    ['swapped_pair', 'Swap [Mask] and [Gateway] back into their places'],
+    ['missing_mask_entry', 'Put Network mask [Mask] back in its place, with its value from the record'],
+    ['two_entries_missing', 'Put Network mask [Mask] and Gateway [Gateway] back in their places, with their values from the record'],
+    ['swapped_pair', 'Swap Network mask [Mask] and Gateway [Gateway] back into their places'],
     ['byte_order_mark_before_the_first_key', 'Drop the byte-order mark before the first key'],
     ['gateway_value_missing', 'Write Gateway [Gateway] again in its place, with its value from the record'],
     ['remark_missing_before_a_password', 'Write FTP user [FTP_Server_ID] again in its place, keeping its value'],
