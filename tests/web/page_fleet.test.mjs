@@ -153,8 +153,8 @@ test('a roster with a wrong row gives fleet\'s report and offers no file, as fle
 });
 
 test('a roster of more players than one page shows 500 rows at a time, and a link shows the page of its row', async () => {
-    const rows = Array.from({ length: 601 }, (_, i) => `Player-${i + 1},198.51.100.${i % 250 + 1},Group01,`);
-    rows[600] = 'Player-601,198.51.100.1,Group11,';
+    const rows = Array.from({ length: 601 }, (_, i) => `Player-${i + 1},198.51.100.${i % 200 + 20},Group01,`);
+    rows[600] = 'Player-601,198.51.100.30,Group11,';
     const { fleet, report } = await rosterInBoth('pages', `${header}${rows.join('\n')}\n`);
     assert.equal(fleet.status, 1, fleet.err);
     const shownLines = () => page().evaluate(() =>
