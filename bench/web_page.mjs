@@ -111,7 +111,7 @@ const rosterPlayers = 10000;
 function roster(players) {
     const lines = ['DeviceName,IPAddress,Group,SYNCType'];
     for (let i = 1; i <= players; ++i)
-        lines.push(`Player-${String(i).padStart(5, '0')},203.0.113.${i % 250 + 1},Group${String((i - 1) % 10 + 1).padStart(2, '0')},${i % 10 === 1 ? 'Master' : 'Slave'}`);
+        lines.push(`Player-${String(i).padStart(5, '0')},203.0.113.${i % 200 + 20},Group${String((i - 1) % 10 + 1).padStart(2, '0')},${i % 10 === 1 ? 'Master' : 'Slave'}`);
     return Buffer.from(`${lines.join('\n')}\n`);
 }
 

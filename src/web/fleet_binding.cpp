@@ -78,6 +78,25 @@ struct WantedPlayer {
     PlayerFile file;
 };
 
+// Every player's file, each after its length in 4 bytes, little-endian.
+struct AllPlayerFiles {
+    std::vector<std::uint8_t> bytes;
+    bool rendered = true;
+};
+
+bool take_player_file(void* context, std::size_t, const PlayerSettings& settings)
+{
+    auto& all = *static_cast<AllPlayerFiles*>(context);
+    PlayerFile file;
+    all.rendered = render_player_file(settings, file);
+    if (!all.rendered)
+        return false;
+    for (int shift = 0; shift < 32; shift += 8)
+        all.bytes.push_back(static_cast<std::uint8_t>(file.length >> shift));
+    all.bytes.insert(all.bytes.end(), file.bytes, file.bytes + file.length);
+    return true;
+}
+
 bool take_wanted_player(void* context, std::size_t row, const PlayerSettings& settings)
 {
     auto& wanted = *static_cast<WantedPlayer*>(context);
@@ -130,6 +149,29 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* settings_fleet_file(const std::uint8_t* roste
         return nullptr;
     std::memcpy(bytes, file.bytes, file.length);
     *file_length = file.length;
+    return bytes;
+}
+
+// Every player's settings file in roster order, as fleet writes them, each
+// after its length in 4 bytes (little-endian), from one reading of the
+// roster; null unless every row is right. `total_length` receives the size.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* settings_fleet_files(const std::uint8_t* roster, std::size_t length,
+                                                       const std::uint8_t* record, std::size_t* total_length)
+{
+    *total_length = 0;
+    CheckedRoster checked;
+    check_roster({roster, length}, record, checked);
+    if (!fleet_is_ready(checked.check))
+        return nullptr;
+    AllPlayerFiles all;
+    visit_fleet_players({roster, length}, checked.check.start, take_player_file, &all);
+    if (!all.rendered)
+        return nullptr;
+    auto* bytes = static_cast<std::uint8_t*>(std::malloc(all.bytes.size()));
+    if (bytes == nullptr)
+        return nullptr;
+    std::memcpy(bytes, all.bytes.data(), all.bytes.size());
+    *total_length = all.bytes.size();
     return bytes;
 }
 

@@ -121,6 +121,23 @@
             })));
     }
 
+    // Every player's file from one reading of the roster, in roster order.
+    function playerFiles(roster, record) {
+        return withBytes(roster, (rosterPointer) => withBytes(record, (recordPointer) =>
+            withBytes(new Uint8Array(4), (lengthPointer) => {
+                const pointer = state.core._settings_fleet_files(rosterPointer, roster.length, recordPointer, lengthPointer);
+                if (!pointer)
+                    return null;
+                const all = state.core.HEAPU8.slice(pointer, pointer + state.core.HEAPU32[lengthPointer >> 2]);
+                state.core._free(pointer);
+                const lengths = new DataView(all.buffer);
+                const files = [];
+                for (let at = 0; at < all.length; at += 4 + lengths.getUint32(at, true))
+                    files.push(all.subarray(at + 4, at + 4 + lengths.getUint32(at, true)));
+                return files;
+            })));
+    }
+
     function blankRecord() {
         return new Uint8Array(state.layout.recordSize);
     }
@@ -1017,15 +1034,14 @@
     // One archive with each player's file in a folder named after it, as
     // player_settings fleet writes them; the zip format is fflate's.
     function saveFleetArchive() {
-        const files = {};
-        for (const [index, row] of state.fleet.report.rows.entries()) {
-            const bytes = playerFile(state.fleet.roster, state.fleet.start, index);
-            if (!bytes) {
-                element('fleet-status').textContent = `The settings code could not write the file for ${row.name}; nothing was saved.`;
-                return;
-            }
-            files[`${row.folder}/QuillonSetting.txt`] = bytes;
+        const written = playerFiles(state.fleet.roster, state.fleet.start);
+        if (!written || written.length !== state.fleet.report.rows.length) {
+            element('fleet-status').textContent = 'The settings code could not write the players\' files; nothing was saved.';
+            return;
         }
+        const files = {};
+        for (const [index, row] of state.fleet.report.rows.entries())
+            files[`${row.folder}/QuillonSetting.txt`] = written[index];
         const name = `${state.fleet.name.replace(/\.csv$/i, '')}-settings.zip`;
         offer(fflate.zipSync(files, { level: 6 }), name, 'application/zip');
         const count = state.fleet.report.rows.length;
