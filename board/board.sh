@@ -296,6 +296,7 @@ board_storage_arguments() { # RUN
     home_size=$(awk '$1 == "home" { print $3 * 512 }' "$run/storage.layout")
     rm -f "$run/write.log"
     : >"$run/write.log"
+    # shellcheck disable=SC2054 # the commas are QEMU's, inside each -blockdev option
     storage=(-blockdev "driver=file,node-name=storage-file,filename=$run/storage.img,cache.direct=off"
         -blockdev "driver=file,node-name=log-file,filename=$run/write.log"
         -blockdev "driver=blklogwrites,node-name=storage,file=storage-file,log=log-file,log-sector-size=512,log-append=off"

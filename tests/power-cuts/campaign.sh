@@ -5,6 +5,7 @@
 # following the console, and reading what a cut left. The caller sets
 # project, here (tests/power-cuts), work, record_tool, prepared,
 # config_list (ORDER-MOUNT...) and defines say and board_cannot_run.
+# shellcheck disable=SC2154 # those variables are the caller's, set before it sources this file
 
 # The builds a configuration's ORDER names, by the compile-time switch each
 # sets: the shipped order and the self-check builds the suites must catch.
@@ -28,7 +29,9 @@ prepare_images() {
     local needed=' '
     for config in "${config_list[@]}"; do needed+="${config%%-*} "; done
     board_need_tools
-    command -v fsck.vfat >/dev/null && command -v e2fsck >/dev/null || board_cannot_run "missing fsck.vfat or e2fsck"
+    if ! command -v fsck.vfat >/dev/null || ! command -v e2fsck >/dev/null; then
+        board_cannot_run "missing fsck.vfat or e2fsck"
+    fi
     local own_record_tool=no
     [ -n "$record_tool" ] || { record_tool=$work/host/settings_record own_record_tool=yes; }
     if [ "$prepared" -eq 1 ]; then
@@ -36,7 +39,10 @@ prepare_images() {
         for order in $needed; do
             board_image_size "$work/$order" >/dev/null 2>&1 || { echo "$campaign: --prepared, but $work/$order has no image" >&2; return 1; }
         done
-        [ -x "$record_tool" ] && [ -x "$work/storage_watch" ] || { echo "$campaign: --prepared, but no tools in $work" >&2; return 1; }
+        if [ ! -x "$record_tool" ] || [ ! -x "$work/storage_watch" ]; then
+            echo "$campaign: --prepared, but no tools in $work" >&2
+            return 1
+        fi
         return 0
     fi
     say "preparing the board in $work (packages, cross builds, images)"
