@@ -538,7 +538,6 @@
     // field or tried to save; the errors of an opened file's own values show
     // at once, since they are about what the file holds.
     function showForm() {
-        withdrawWarningConfirmation();
         state.refused.clear();
         state.visible = new Set();
         state.submitted = false;
@@ -608,7 +607,6 @@
         else
             state.refused.delete(position);
         element('save-status').textContent = '';
-        withdrawWarningConfirmation();
         refreshProblems();
         showNextStart();
     }
@@ -658,22 +656,19 @@
     // ---- Network warnings: values the player takes but could not bring its
     // network up with, in check's words. Each shows beside its field (a note
     // too) and in the summary, after the errors; a save while one remains
-    // waits for one explicit confirmation, which any later edit withdraws.
+    // waits for one explicit confirmation, given for the settings as they
+    // are: any later edit withdraws it.
 
     // A field with an error shows only the error: its value goes in no file.
     function refreshWarnings() {
         state.warnings = new Map(readWarnings(state.record).filter((warning) => !currentError(warning.position))
             .map((warning) => [warning.position, warning]));
+        // The question asked stays while the settings stay as they were.
+        if (!sameRecord(state.warningsAskedFor))
+            element('warning-confirm')?.remove();
         for (const entry of state.layout.entries)
             if (entry.kind !== 'skipped')
                 showFieldWarning(entry.position);
-    }
-
-    // A confirmation holds for the settings it was given on: a new form or
-    // any edit asks again. A save reads the problems again and keeps it.
-    function withdrawWarningConfirmation() {
-        state.warningsConfirmed = false;
-        element('warning-confirm')?.remove();
     }
 
     function warningText(warning) {
@@ -728,6 +723,10 @@
         }
     }
 
+    function sameRecord(copy) {
+        return Boolean(copy) && copy.length === state.record.length && copy.every((byte, i) => byte === state.record[i]);
+    }
+
     // What a save made with warnings confirmed adds to its message.
     function savedWarnings() {
         const count = summaryWarnings().length;
@@ -740,12 +739,13 @@
     // button saves with them.
     function awaitsWarningConfirmation(saveAgain) {
         const count = summaryWarnings().length;
-        if (count === 0 || state.warningsConfirmed)
+        if (count === 0 || sameRecord(state.warningsConfirmedFor))
             return false;
         showSummary();
         element('warning-confirm')?.remove();
         const confirm = document.createElement('div');
         confirm.id = 'warning-confirm';
+        state.warningsAskedFor = new Uint8Array(state.record);
         const question = document.createElement('p');
         question.textContent = `The player would take ${count === 1 ? 'this value' : `these ${count} values`}, but its network could not work with ${count === 1 ? 'it' : 'them'}: it would start out of reach.`;
         const button = document.createElement('button');
@@ -753,7 +753,7 @@
         button.id = 'save-with-warnings';
         button.textContent = `Save with ${count === 1 ? 'this warning' : `these ${count} warnings`}`;
         button.addEventListener('click', () => {
-            state.warningsConfirmed = true;
+            state.warningsConfirmedFor = new Uint8Array(state.record);
             confirm.remove();
             saveAgain();
         });
