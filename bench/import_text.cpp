@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // import_text FILE: applies a settings text file to an empty record with the
 // program's own import code and nothing else (no device files, no console),
 // so that its time and memory can be set beside `cat FILE >/dev/null`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // run_measured [--report FILE] PROGRAM [ARGS...]: starts PROGRAM in this
 // folder with this environment (tools/device-sandbox --wrap gives it the
 // device's) and waits for it; its exit status is PROGRAM's. Its console is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings editor page's figures (see bench/web-page): size, time to
 // ready, the time one check of a full settings file and one dry run of the
 // next start with it take in the page, and a roster of the most players the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # shellcheck shell=bash
 # The emulated board's library, sourced by tools/run-board and the board
 # suite: fetching the target's Debian packages, building the program and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The device's files, laid out by `cmake --install` (with DESTDIR=<image
 # folder> for a firmware image): the program, the DHCP client's event
 # script and the start-up script that runs the program once at boot.

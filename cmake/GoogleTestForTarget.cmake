@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # GoogleTest for the machine the tests run on. Debian's libgtest-dev holds
 # libraries for the build machine only, so a cross build compiles the
 # framework from Debian's own source package (googletest) for the target.

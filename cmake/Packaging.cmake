@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The release archives: one .tar.gz per target of the install tree
 # (boot_setup, its start-up and event scripts, player_settings and the
 # licence notices), named boot_setup-VERSION-TARGET.tar.gz, made by cpack in

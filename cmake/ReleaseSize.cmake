@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Size of the shipped binary (the release build, MinSizeRel). What costs
 # bytes in boot_setup is its constant tables of fields, codes, entries and
 # commands: they hold about 400 pointers, and a position-independent

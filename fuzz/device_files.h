@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device's files of a fuzz run, written and read with plain system
 // calls: under the address sanitizer a file stream costs a heap block for
 // its buffer, and the targets handle several files an input.

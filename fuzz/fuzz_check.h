@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fuzz targets run the phases against the recording stand-in of the
 // seam shared with the unit tests; a broken rule stops the run here.
 #pragma once

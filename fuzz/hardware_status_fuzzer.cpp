@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The media driver's status file: ten integers, two GPIO lines, the picture
 // mode and the reboot rule. The input is the file; the reboot is only
 // recorded by the stand-in seam.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings text file read again from its own rules, apart from the
 // importer: the tokens, what each of the three slots holds at each of the
 // 59 positions, and what a position does to the record. The fuzz targets

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Writes the seed corpus of the fuzz targets into fuzz/corpus/. It is
 committed; run this again only to change it. (The dictionary of keys and
 words is made from the record table at build time: fuzz/settings_dictionary.cpp.)"""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings side of a start: the stored record is loaded, the settings
 // text file applied, and the record saved when it changed. The input is a
 // two-byte header, the stored file and the settings text file:

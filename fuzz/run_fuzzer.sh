@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Runs one fuzz target for a bounded time and prints how many inputs it
 # tried, and how many a second. New inputs go to a work corpus in the build
 # folder, so the seeds in the repository stay as they are; an input that

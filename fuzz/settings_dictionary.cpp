@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // settings_dictionary: prints the fuzz targets' dictionary of the settings
 // text file, in libFuzzer's form: every key and every word of the record
 // table, sorted, then the line end and the byte that cut a text short. It

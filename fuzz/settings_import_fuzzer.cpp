@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings text import against a stored record: the first 3192 bytes of
 // the input are the record, the rest is the settings text file.
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // boot_setup: runs once at every start of the player. It takes no
 // arguments; everything it needs is in the device's fixed files, and of
 // its environment only PATH, which finds the tools it starts.

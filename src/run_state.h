@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Everything one start-up run knows, owned by the entry procedure and handed
 // to every phase by reference.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The start-up sequence, from the stored settings to the network.
 #pragma once
 

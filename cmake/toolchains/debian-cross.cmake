@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shared part of the toolchain files for Debian's cross compilers
 # (g++-<triplet>). The including file sets BOOT_SETUP_TRIPLET, the
 # processor name and the qemu-user program that runs the target's binaries

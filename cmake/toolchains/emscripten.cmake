@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # WebAssembly with Debian's emscripten package. Its em++ runs Node scripts
 # that need `acorn`, which Debian installs under /usr/share/nodejs, a folder
 # the machine's Node does not search by itself; every compile and link is

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A generated table of a document (the key table of docs/technicians.md,
 # the wait table of docs/integrating.md) is the output of its generator
 # between two marker lines. MODE=write puts the current table there;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // key_table: prints, as a Markdown table, every position of the settings
 // text file with its key, its field, its kind and what the player takes
 // there: the words of a choice with the code stored for each, or the most

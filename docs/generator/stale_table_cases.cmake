@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shows that the key table check catches a stale table and that the write
 # mode mends it: each case spoils a copy of the document in one way and
 # runs generated_section.cmake on the copy.

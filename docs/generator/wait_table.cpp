@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // wait_table: prints, as a Markdown table, the longest time the start-up
 // waits on each of its paths, without and with a settings text file on the
 // stick. It runs the start-up itself on the recording stand-in of the seam

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The media driver's status table: two GPIO levels, the picture mode and
 // the rule that restarts the player before anything else is started.
 #pragma once

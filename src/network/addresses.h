@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The chosen interface's address: static from the settings, or a DHCP
 // client and a bounded wait for its lease.
 #pragma once

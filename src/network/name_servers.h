@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fixed parts of the resolver file, chosen when the program is built
 // (see the README's build settings).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // /etc/resolv.conf: the settings' name server first, the two fallbacks after.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "player_settings/apply.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // player_settings apply: a settings text file applied to a record offline,
 // as the player applies it at start-up.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // player_settings check: what the player would do with a settings text file,
 // position by position.
 #pragma once

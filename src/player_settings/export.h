@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // player_settings export: a settings text file that carries a stored record.
 #pragma once
 

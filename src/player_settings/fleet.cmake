@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # player_settings fleet reads its roster with libcsv, which only the
 # companion links, never boot_setup. A toolchain that does not find it (the
 # cross compilers find only their own libraries) builds the companion

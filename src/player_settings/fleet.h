@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // player_settings fleet: one settings text file per player of a roster.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writing a checked fleet into its output folder, all or nothing. Every
 // player's file is written into a fresh hidden folder on the output's own
 // file system and synced to the storage; only then does anything move into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening the record and the settings text file a technician names, with a
 // clear one-line message when one cannot be used.
 #pragma once

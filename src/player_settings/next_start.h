@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // player_settings next-start: what the player will do at its next start,
 // found by its own start-up code run on a recording stand-in.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "player_settings/offline_system.h"
 
 OfflineSystem::OfflineSystem(const char* record, const char* text, std::FILE* console)

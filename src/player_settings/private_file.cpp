@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "player_settings/private_file.h"
 
 #include <fcntl.h>

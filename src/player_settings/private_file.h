@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files that carry secrets: written under a temporary name beside their
 // place, with mode 0600 from the start, and renamed into place, so that an
 // existing file's permissions or a link at the path never carry them.

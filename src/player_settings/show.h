@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // player_settings show: the known fields of a stored record.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stored record is little-endian whatever the processor, so every
 // integer in it goes through these helpers rather than through a struct.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The 59 positions of the settings text file, in file order. The import is
 // positional: the key read at a position is only compared with the key
 // expected there.

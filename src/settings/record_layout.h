@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The player's stored settings record: 3192 bytes owned by the player
 // application, of which boot_setup knows the 57 fields below. Every other
 // byte passes through unchanged from load to save.

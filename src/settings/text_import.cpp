@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "settings/text_import.h"
 
 #include <fcntl.h>

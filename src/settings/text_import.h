@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Applying the settings text file that a technician leaves on the storage:
 // 59 entries of key, value and remark, each compared with the key expected
 // at its position.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Splits the settings text file into tokens: maximal runs of bytes other
 // than the six separators (space, tab, LF, CR, VT, FF). Reads in fixed
 // chunks, so a token of any length costs the same memory. A chunk is as

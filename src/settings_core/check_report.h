@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // check's report on a replayed settings text file: each position's verdict
 // and sentence, where the file went off its positions, and the summary.
 // The command line prints it whole; the settings editor page shows the same

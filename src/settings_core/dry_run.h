@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the player will do at its next start, found by running its own
 // start-up code: the import of the settings file as the companion runs it,
 // then the import's end and the phases after it (status probe, boot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings text file that carries a record: which values it can carry
 // and its 59 entries as export writes them. The command line writes them to
 // a file; the settings editor page offers them as a download.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Showing a field's content to a technician: its word, its number or its
 // text, with the five secret fields masked unless asked otherwise.
 #pragma once

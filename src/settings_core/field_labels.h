@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a technician names the settings: each field's label and the group
 // the settings editor page shows it in. The page's form, its error messages
 // and its report speak of a field by this label, with the file's key in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Settings files for a fleet of players from one roster: a CSV table whose
 // header names keys of the settings text file (DeviceName, IPAddress, Group,
 // ...; with or without brackets) and whose rows are players. Each row is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fleet check in words: the sentences `player_settings fleet` prints
 // and the settings page shows, one problem at a time, without indent or
 // line break.

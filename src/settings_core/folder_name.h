@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whether a player's name can name its folder on a settings stick, and
 // when two names would be the same folder. A stick is FAT, and the folders
 // are made and checked on Linux, Windows and macOS, each with its own rules

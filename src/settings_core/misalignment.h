@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where a settings text file went off its positions, and what it most likely
 // lost or gained there: an entry, a token, a misspelt key or its end.
 #pragma once

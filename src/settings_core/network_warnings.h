@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Network settings the player takes without a word and cannot bring up: an
 // address that is no dotted quad, a mask with a hole, a gateway outside the
 // subnet, a wireless key of the wrong length, a port out of range. The

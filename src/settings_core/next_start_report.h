@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dry run of a start in the technician's words: each step as a line,
 // the resolver file's bytes, the network and the time the start can take.
 // The command line prints them; the settings editor page shows the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one-click repairs of a settings text file, where the diagnosis leaves
 // no doubt: a byte-order mark dropped, two entries in each other's place
 // swapped back, missing entries put back in their place, an entry that lost

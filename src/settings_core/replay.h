@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The import of a settings text file replayed on a copy of a record with the
 // player's own reading and applying, and the verdict on each position.
 // Nothing is written anywhere.

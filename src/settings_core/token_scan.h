@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A first pass over a settings text file that keeps the start of each of
 // its first tokens, so that a report can say where the entries went off
 // their positions. Tokens are split exactly as the player splits them.

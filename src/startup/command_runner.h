@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Starting the outside tools. Fixed command lines go through /bin/sh (some
 // rely on it for "&" or ">"); anything that carries a settings value is
 // started directly, so no shell ever sees the value. Every tool starts with

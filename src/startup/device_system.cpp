@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "startup/device_system.h"
 
 #include "startup/command_runner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The seam as the shipped program uses it: the device's fixed paths, real
 // processes, real waits and standard output.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one seam between the start-up phases and the outside world: starting
 // tools, waiting, the console and the absolute paths of the files the
 // phases touch. The shipped program uses the device's fixed paths and real

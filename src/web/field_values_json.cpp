@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page's form: each setting's value as the form shows it, what keeps a
 // settings file from carrying it, and an edit applied by the player's rule.
 #include <algorithm>

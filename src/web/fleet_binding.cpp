@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page's way into the fleet check: a roster checked over the settings
 // the page holds, the per-row report in the very sentences of
 // `player_settings fleet`, and each player's settings file. The roster is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Makes the one-file settings editor: the page's template with its style,
 // the compiled settings code (script and WebAssembly), the zip library
 // (fflate's browser build, pinned by tests/web/package-lock.json), its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "web/json_output.h"
 
 void json_string(std::FILE* out, std::string_view text)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Results for the page's script, written as JSON to a stream. Texts go out
 // as their bytes, with quotes, backslashes and control bytes escaped.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # libcsv for WebAssembly, built from Debian's source package fetched into
 # the build folder (never kept in the tree), so that the page reads a roster
 # with the same parser player_settings fleet links natively. The page links

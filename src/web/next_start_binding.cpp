@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page's way to the dry run of the player's next start: the record the
 // form holds and, when one is open, a settings file, in; the start as
 // JSON, in the same lines player_settings next-start prints, out.

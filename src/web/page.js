@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings editor's script: it reads files, passes their bytes to the
 // settings code, renders what comes back and offers the files it makes.
 // Every rule is the settings code's; nothing is kept once the page closes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page's report on a settings file: check's verdict and sentence at
 // each position, and in the page's own words where the file went off, what
 // the form does not take from it, the repairs offered and the summary.

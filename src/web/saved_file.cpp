@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page's saves: the settings file as export writes it, and the check
 // that the player, reading it on the record it goes to, gets every value
 // the form shows.

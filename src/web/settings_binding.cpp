@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page's way into the settings code: bytes in, results out. The page
 // keeps the record and the text it works on; every rule (what the player
 // does with a file, what a settings file can carry, how it is written) is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the page asks of the settings code, each answer written as JSON or
 // returned as bytes. The rules themselves live in the settings and companion
 // code; here they are only called and their results put in the page's terms:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The board suite's runner.
 #   run_case.sh prepare WORK                  fetch the packages, build the program and the image
 #   run_case.sh case WORK RECORD_TOOL CASE    boot the board on the row's device folder and check

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // apply changes a record image the way the player changes its stored
 // record, prints the player's trace, and keeps the settings text file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // check replays a settings text file as the player would and says, for a
 // broken file, what went wrong and where.
 #include <gtest/gtest.h>

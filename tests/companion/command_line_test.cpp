@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line follows the usual conventions: --help everywhere, usage
 // errors as one line on standard error with status 2.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Records and settings text files for the companion's tests.
 #pragma once
 

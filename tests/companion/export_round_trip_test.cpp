@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // export writes a file that, checked or applied on the record it came from,
 // changes nothing; values a settings text file cannot carry are refused or,
 // when asked, left out without moving the other entries.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // fleet writes one settings file per row of a roster, each the file export
 // writes for that player's record, and writes nothing while any row or the
 // roster's header is wrong.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The network settings the player takes but cannot bring up with: each rule
 // with a value that must warn and one just inside that must not, on the full
 // record (wired, static addresses, every server on) changed row by row.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dry run of a start is the player's own start, not a model of it: for
 // each row, the whole start-up (load, import, every phase) runs on the
 // recording seam with the row's files, and the dry run on the same record

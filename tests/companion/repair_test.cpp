@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings core's one-click repairs: an entry that lost or gained a
 // token is written again in its place, keeping the value the file surely
 // carried, so that every entry after it reaches the player again.

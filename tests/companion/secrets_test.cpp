@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // No command ever prints a secret value: not the five secret fields of a
 // record, not the tokens after the password keys of a settings text file,
 // wherever those tokens land in a broken file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running the built player_settings in a scratch folder of its own.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs one case of the DHCP event script's table under one shell:
 #   udhcpc_script_test.sh SCRIPT SHELL CASE
 # Each case runs in fresh mount, network and PID namespaces: /etc (through

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs one row of cases.txt: boot_setup from the build tree in
 # tools/device-sandbox on the row's device folder, then the row's checks
 # against the state the run left. The result folder stays only when a

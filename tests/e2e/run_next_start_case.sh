@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs one row of next_start_cases.txt: `player_settings next-start` on the
 # row's device folder, then boot_setup from the build tree in
 # tools/device-sandbox on the same folder, and compares what the dry run

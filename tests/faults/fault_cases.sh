@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The fault table's cases: how each prepares the device, and the checks
 # named on its row of ./cases. It is the setup and the check command of
 # tools/device-sandbox (see CMakeLists.txt), so it runs inside the sandbox,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A DNS field that the player application stored with a line feed must not
 // add lines to /etc/resolv.conf: the name server ends at the line feed.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # shellcheck shell=bash disable=SC2034 # the arguments are the sourcing test's
 # Installs the build tree into a fresh temporary image folder ($image) the
 # way a firmware build does. Sourced by the install tests; the folder is

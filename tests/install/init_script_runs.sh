@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the installed start-up script inside the image folder (chroot), the
 # program replaced by a stand-in that records the folder it was started
 # from: the picture tool's relative paths resolve only from there. The real

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # The files of the device image, their modes, and the start-up script's
 # folder and program path.
 set -u

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs shellcheck on every shell script of the source tree: files named
 # *.sh and files whose first line starts sh or bash. A finding is kept only
 # where the script says why, with a disable directive beside it, or where

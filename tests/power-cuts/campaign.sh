@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # shellcheck shell=bash
 # The power-cut suites' shared steps, sourced by tools/power-cuts (random and
 # aimed cuts) and tools/crash-states (crash states from a write log): the

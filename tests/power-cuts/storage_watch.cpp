@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // storage_watch: runs on the emulated board beside the start-up and prints
 // one console line per storage step it sees (the record opened, written and
 // closed, the stick's files opened and deleted, the resolver file written),

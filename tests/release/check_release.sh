@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Checks a release folder made by tools/release: every file it must hold and
 # SHA256SUMS over them; each target's archive unpacked, holding exactly the
 # install tree, the start-up script naming the program it holds, and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # shellcheck shell=bash
 # The checks the end-to-end and the board runners share: reading a row of
 # a cases.txt, filling in the build's resolver settings, and the check

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A stand-in for the seam: every path lies under a fresh temporary folder
 // (on a memory file system when there is one, which keeps the synchronous
 // writes of the record cheap), and shell lines, programs and waits are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "settings_fixtures.h"
 
 PlayerSettings make_record(std::initializer_list<CodeSetting> codes, std::initializer_list<TextSetting> texts)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Records and settings text files for tests, built from field names.
 #pragma once
 

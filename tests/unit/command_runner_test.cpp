@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real command runner, started on harmless tools with standard output
 // sent to a file, as on the device when the console goes to a log.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a power cut during the import would find on storage. The import's
 // only pause is the 2-s wait between the two deletions, the widest window
 // for a cut; whenever the text file is already gone there, the stored

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a power cut during the record's save can find: the save reaches
 // storage as one write (a second one would leave the record torn between
 // the two, half new and half old) and changes nothing else on storage (the

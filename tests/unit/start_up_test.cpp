@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whole start-up runs, from the entry procedure to the exit status, against
 // the recording seam: one row per scenario, with the starting files and
 // everything the run printed, asked for and left behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One pass in Debian's firefox-esr, driven by puppeteer-core over WebDriver
 // BiDi: the page loads from disk, opens a settings file and saves one.
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Settings files for the page's tests: the companion suite's full file and
 // the broken files made from it, one row each.
 export const fullEntries = () => [

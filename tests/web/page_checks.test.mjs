@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An opened settings file gets the verdicts player_settings check gives the
 // same file on the same record, position by position, in the same words.
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A roster in the page: checked over the settings the page holds by the
 // same fleet code as player_settings fleet, with the same per-row report,
 // and each player's file byte for byte what fleet writes; no file at all

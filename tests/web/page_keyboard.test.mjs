@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page works from the keyboard alone, and every control is labelled,
 // every group a fieldset, every focus visible.
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page as a technician meets it on a narrow screen and from the
 // keyboard: it never scrolls sideways, the error summary goes down the form,
 // and a repair leaves the focus where the next step is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The section "At its next start the player will…" follows the form: after
 // each edit it shows what player_settings next-start prints for the file
 // the page saves on the record opened, step for step, with the same

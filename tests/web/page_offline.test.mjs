@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page is one file that works from disk: every request it makes is
 // recorded through a whole session, and there is only the page itself; its
 // policy refuses any connection; nothing stays in the browser's storage.

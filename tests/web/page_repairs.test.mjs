@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the diagnosis leaves no doubt, one button repairs the file: the
 // repaired file is checked again, and player_settings check finds every
 // entry taken.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Edits go through the settings code: a saved file is byte for byte what
 // player_settings export writes for the same record, and saving is refused,
 // with every error listed and linked, while a value cannot be carried.

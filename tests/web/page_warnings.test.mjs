@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Network values the player takes but could not bring its network up with:
 // the form shows check's own sentences beside each field and in the
 // summary, and a save with a warning waits for one explicit confirmation.

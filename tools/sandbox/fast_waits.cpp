@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Preloaded by tools/device-sandbox into boot_setup and the tools it
 // starts: every relative sleep lasts 1/N of what it asks, N being
 // DEVICE_SANDBOX_SPEED (1 when unset). The shipped binary stays as built;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // settings_record: makes, shows and compares the player's stored settings
 // record (/home/player.settings) on a workstation, for sample devices and
 // end-to-end runs. It knows the record only through the layout table and

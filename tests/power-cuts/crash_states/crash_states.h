@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The crash states of a write log: what the disks could hold had the power
 // gone at some instant of the logged run. Both drives sit behind one log, so
 // the log's order is the order the guest's requests reached them (one IDE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The write log's reader and the crash states on a small handmade log: two
 // drives (a cached one at sectors 0-99, a write-through one at 100-199),
 // writes of one letter each, flushes, and a request to tear.

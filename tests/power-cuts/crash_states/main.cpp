@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // crash_states: the crash states of a logged run of the emulated board
 // (tools/crash-states), each made into disk images to check.
 //

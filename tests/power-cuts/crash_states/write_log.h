@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The write log QEMU's blklogwrites block driver keeps of a disk, in the
 // format of Linux's dm-log-writes: a super block in sector 0, then one
 // entry per request in the order the requests reached the driver, each a
