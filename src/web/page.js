@@ -1044,7 +1044,9 @@
         for (const [index, row] of state.fleet.report.rows.entries())
             files[`${row.folder}/QuillonSetting.txt`] = written[index];
         const name = `${state.fleet.name.replace(/\.csv$/i, '')}-settings.zip`;
-        offer(fflate.zipSync(files, { level: 6 }), name, 'application/zip');
+        // Stored, not deflated: the files are small and a stick has room, and
+        // deflating 10,000 of them held the page for half a minute.
+        offer(fflate.zipSync(files, { level: 0 }), name, 'application/zip');
         const count = state.fleet.report.rows.length;
         element('fleet-status').textContent = `Saved ${name}: ${count} folder${count === 1 ? '' : 's'}, one for each player, each holding its QuillonSetting.txt. Copy a player's file to the top of its stick.`;
     }
