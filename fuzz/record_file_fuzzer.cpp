@@ -117,7 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_stored_file(input, changed, expected, state.last_count, system);
 
     const std::string_view trace = system.output_view().substr(load_output_size);
-    if (input.has_text) {
+    // Without a stored file a needed save cannot be made: both text files
+    // stay for the next start, and nothing is waited for.
+    const bool save_failed = changed && !input.has_record;
+    if (input.has_text && save_failed) {
+        check_trace(trace, entries);
+        FUZZ_CHECK(device_file_exists(system, DevicePath::settings_text), "a failed save keeps the settings text file");
+        FUZZ_CHECK(device_file_exists(system, DevicePath::settings_message), "a failed save keeps the message file");
+        FUZZ_CHECK(system.events().empty(), "a failed save waits for nothing");
+        message_left = true;
+    } else if (input.has_text) {
         check_trace(trace, entries);
         FUZZ_CHECK(!device_file_exists(system, DevicePath::settings_text), "the settings text file is consumed");
         FUZZ_CHECK(!device_file_exists(system, DevicePath::settings_message), "the message file goes with it");
