@@ -29,54 +29,16 @@ async function timeToReady(context) {
 }
 
 // The page's own compiled settings code, instantiated from the page's own
-// bytes, checking the file repeatedly.
-async function checkTimes(page, bytes) {
-    return page.evaluate(async (text) => {
-        const encoded = document.getElementById('settings-core-wasm').textContent.trim();
-        const core = await createSettingsCore({ wasmBinary: Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)) });
-        const file = new Uint8Array(text);
-        const pointer = core._malloc(file.length);
-        core.HEAPU8.set(file, pointer);
-        const times = [];
-        for (let run = 0; run < 200; ++run) {
-            const start = performance.now();
-            const report = core._settings_check(pointer, file.length, 0);
-            JSON.parse(core.UTF8ToString(report));
-            times.push(performance.now() - start);
-            core._free(report);
-        }
-        core._free(pointer);
-        return times;
-    }, [...bytes]);
-}
-
-// The dry run of the next start with the file on a blank record, as the
-// page's section asks for it after each edit: the import, then every phase
-// on the recording stand-in, twice (without and with a lease).
-async function nextStartTimes(page, bytes) {
-    return page.evaluate(async (text) => {
-        const encoded = document.getElementById('settings-core-wasm').textContent.trim();
-        const core = await createSettingsCore({ wasmBinary: Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)) });
-        const file = new Uint8Array(text);
-        const pointer = core._malloc(file.length);
-        core.HEAPU8.set(file, pointer);
-        const times = [];
-        for (let run = 0; run < 200; ++run) {
-            const start = performance.now();
-            const shown = core._settings_next_start(0, pointer, file.length, 0);
-            JSON.parse(core.UTF8ToString(shown));
-            times.push(performance.now() - start);
-            core._free(shown);
-        }
-        core._free(pointer);
-        return times;
-    }, [...bytes]);
-}
-
-// The network warnings of the record the file makes, as the form asks for
-// them after each edit; the check above already includes the file's.
-async function warningTimes(page, bytes) {
-    return page.evaluate(async (text) => {
+// bytes, asked 200 times for one answer about the file, as the page asks
+// after each edit:
+//   check        check's report on the file (blank record)
+//   warnings     the network warnings of the record the file makes (the
+//                check already includes the file's own)
+//   next-start   the dry run of the next start with the file on a blank
+//                record: the import, then every phase on the recording
+//                stand-in, twice (without and with a lease)
+async function callTimes(page, bytes, call) {
+    return page.evaluate(async ([text, call]) => {
         const encoded = document.getElementById('settings-core-wasm').textContent.trim();
         const core = await createSettingsCore({ wasmBinary: Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)) });
         const file = new Uint8Array(text);
@@ -85,18 +47,23 @@ async function warningTimes(page, bytes) {
         const record = core._malloc(3192);
         core.HEAPU8.fill(0, record, record + 3192);
         core._settings_apply(textPointer, file.length, record);
+        const calls = {
+            'check': () => core._settings_check(textPointer, file.length, 0),
+            'warnings': () => core._settings_warnings(record),
+            'next-start': () => core._settings_next_start(0, textPointer, file.length, 0),
+        };
         const times = [];
         for (let run = 0; run < 200; ++run) {
             const start = performance.now();
-            const warnings = core._settings_warnings(record);
-            JSON.parse(core.UTF8ToString(warnings));
+            const answer = calls[call]();
+            JSON.parse(core.UTF8ToString(answer));
             times.push(performance.now() - start);
-            core._free(warnings);
+            core._free(answer);
         }
         core._free(record);
         core._free(textPointer);
         return times;
-    }, [...bytes]);
+    }, [[...bytes], call]);
 }
 
 async function openAndDraw(page, bytes) {
@@ -159,9 +126,9 @@ for (let run = 0; run < 11; ++run)
 const page = await context.newPage();
 await page.goto(pageUrl);
 await page.waitForSelector('body[data-ready=true]');
-const checks = await checkTimes(page, settings);
-const warnings = await warningTimes(page, settings);
-const starts = await nextStartTimes(page, settings);
+const checks = await callTimes(page, settings, 'check');
+const warnings = await callTimes(page, settings, 'warnings');
+const starts = await callTimes(page, settings, 'next-start');
 const drawn = await openAndDraw(page, settings);
 const rosterOpened = await openRoster(page, roster(rosterPlayers), rosterPlayers);
 await browser.close();
