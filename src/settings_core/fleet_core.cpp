@@ -191,27 +191,35 @@ void find_unexportable(FleetRow& row, const PlayerSettings& settings, const Rost
             add_row_problem(row, RowProblemKind::unexportable, 0, position + 1);
 }
 
+// The sentence of one warning, ended by a zero byte; only the zero byte
+// when there is no memory to write it in.
+void append_network_sentence(std::string& sentences, const PlayerSettings& settings, const NetworkWarning& warning)
+{
+    char* text = nullptr;
+    std::size_t length = 0;
+    if (std::FILE* sentence = open_memstream(&text, &length)) {
+        print_labelled_network_warning(sentence, settings, warning, ValueSource::taken);
+        std::fclose(sentence);
+        sentences.append(text, length);
+        std::free(text);
+    }
+    sentences.push_back('\0');
+}
+
 // A value the player would take but its network could not work with stops
 // the row like any other problem: the player would be out of reach. The
-// row keeps no settings, so the sentence is written now, while they are at
-// hand, and the problem points to it.
+// row keeps no settings, so the sentence of each problem the row keeps is
+// written now, while they are at hand, and the problem points to it.
 void find_network_warnings_of_row(FleetCheck& check, FleetRow& row, const PlayerSettings& settings)
 {
     const NetworkWarnings warnings = find_network_warnings(settings, all_fields_known());
     for (std::size_t i = 0; i < warnings.count; ++i) {
         if (is_note(warnings.items[i].finding))
             continue;
-        char* text = nullptr;
-        std::size_t length = 0;
-        std::FILE* sentence = open_memstream(&text, &length);
-        if (sentence == nullptr)
-            continue;
-        print_labelled_network_warning(sentence, settings, warnings.items[i], ValueSource::taken);
-        std::fclose(sentence);
+        const bool kept = row.problem_count < row.problems.size();
         add_row_problem(row, RowProblemKind::network, 0, check.network_sentences.size());
-        check.network_sentences.append(text, length);
-        check.network_sentences.push_back('\0');
-        std::free(text);
+        if (kept)
+            append_network_sentence(check.network_sentences, settings, warnings.items[i]);
     }
 }
 
