@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "write_log.h"
 
+#include "settings/byte_order.h"
+
 namespace {
+
+// The log's fields, little-endian as the record's, through the record's
+// own byte-order helpers; each reads exactly its own bytes.
+std::uint32_t load_le32(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    return ::load_le32(bytes.subspan(at).first<4>());
+}
 
 std::uint64_t load_le64(std::span<const std::uint8_t> bytes, std::size_t at)
 {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
-    return value;
-}
-
-std::uint32_t load_le32(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint32_t>(load_le64(bytes, at) & 0xffffffffu);
+    return std::uint64_t{load_le32(bytes, at + 4)} << 32 | load_le32(bytes, at);
 }
 
 } // namespace
