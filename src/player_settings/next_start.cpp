@@ -141,8 +141,6 @@ int next_start_command(const Arguments& arguments, Streams streams)
     print_steps(streams.out, start, secrets);
     print_resolver_file(streams.out, start);
     std::fputc('\n', streams.out);
-    // A value that cannot work (find_network_warnings: an address, a mask,
-    // a key's length) is best said right after the network it would break.
     print_network_sentence(streams.out, start);
     print_time_sentence(streams.out, start);
     return exit_clean;

@@ -3,7 +3,8 @@
 // storage as one write (a second one would leave the record torn between
 // the two, half new and half old) and changes nothing else on storage (the
 // text file goes only once the save is over). The power-cut suites' self-check
-// builds break each rule on purpose; this suite fails on them.
+// builds break each rule on purpose; this suite, built with one of their
+// switches on, fails.
 #include <gtest/gtest.h>
 
 #include <sys/syscall.h>
