@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "player_settings/fleet.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "settings_core/export_text.h"
-#include "settings_core/field_display.h"
 #include "settings_core/fleet_core.h"
 #include "settings_core/fleet_report.h"
 #include "player_settings/fleet_output.h"

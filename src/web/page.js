@@ -395,7 +395,7 @@
         return `field-${position}`;
     }
 
-    function addChoice(entry, container, describedBy) {
+    function addChoice(entry, container) {
         const select = document.createElement('select');
         const none = document.createElement('option');
         none.value = '';
@@ -711,15 +711,7 @@
         for (const warning of summaryWarnings()) {
             const item = document.createElement('li');
             item.className = 'warning-item';
-            const link = document.createElement('a');
-            link.href = `#${fieldId(warning.position)}`;
-            link.textContent = warningText(warning);
-            link.addEventListener('click', (event) => {
-                event.preventDefault();
-                element(`group-${warning.position}`).scrollIntoView();
-                element(fieldId(warning.position)).focus();
-            });
-            item.append(link);
+            item.append(fieldLink(warning.position, warningText(warning)));
             list.append(item);
         }
     }

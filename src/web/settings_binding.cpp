@@ -12,6 +12,7 @@
 
 #include "settings_core/export_text.h"
 #include "settings_core/field_labels.h"
+#include "settings_core/network_warnings.h"
 #include "settings/import_entries.h"
 #include "settings/record_fields.h"
 #include "settings/text_import.h"
@@ -48,14 +49,6 @@ void write_entry_description(std::FILE* out, std::size_t position)
         before = ",";
     }
     std::fputc(']', out);
-}
-
-std::size_t position_of_field(Field field)
-{
-    for (std::size_t position = 0; position < import_entry_count; ++position)
-        if (import_entries[position].kind != EntryKind::skipped && import_entries[position].field == field)
-            return position;
-    return 0;
 }
 
 // "groups":[{"title":...,"positions":[...]}], in the order the form shows

@@ -35,7 +35,7 @@ async function assertPageMatchesCheck(name, text, recordName) {
     assert.equal(shown.verdict, expectedVerdictLine(expected.summary));
     for (const line of shown.summary)
         assert.doesNotMatch(line, /^(summary|off at position \d+|note|verdict):/);
-    assert.equal(shown.summary.length > 0, true);
+    assert.match(shown.summary[0] ?? '', /^Of the 57 settings, the player would change \d+, find \d+ already as the file has them, ignore \d+ and refuse \d+/);
 }
 
 test('every file of the table gets check\'s verdicts on the record it was made from', async (t) => {
