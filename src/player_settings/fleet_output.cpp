@@ -239,11 +239,17 @@ bool make_staging(FleetOutput& output)
     return true;
 }
 
-// Whatever of this run is still in the hidden folder, and the folder.
+// Whatever of this run is still in the hidden folder, and the folder; a
+// folder holding earlier files that could not be put back stays, closed.
 void remove_staging(FleetOutput& output)
 {
-    if (output.staging_fd < 0 || output.undo_failed)
+    if (output.staging_fd < 0)
         return;
+    if (output.undo_failed) {
+        close(output.staging_fd);
+        output.staging_fd = -1;
+        return;
+    }
     for (const FleetRow& row : output.rows) {
         unlinkat(output.staging_fd, inside(row.device_name, player_file_name).text, 0);
         unlinkat(output.staging_fd, inside(row.device_name, earlier_file_name).text, 0);
@@ -447,7 +453,6 @@ bool write_fleet(FleetOutput& output, std::span<const std::uint8_t> roster, cons
         report_errno(output.streams.err, output.dir, errno);
     else if (staged && move_into_place(output))
         return true;
-    remove_staging(output);
     if (output.undo_failed)
         std::fprintf(output.streams.err, "player_settings: the earlier files not back in place are kept in %s\n",
                      output.staging);
