@@ -8,7 +8,8 @@
 #
 # A run folder holds the disks and what the run left:
 #   initrd          the image, then this run's own files (/board)
-#   home.img        /home, ext4, holding player.settings
+#   home.img        /home, holding player.settings: ext4, or a NOR flash's
+#                   cells (home.fs says jffs2 or ubifs; see board/flash)
 #   stick.img       /mnt, FAT, holding the settings text file
 #   state.img       the guest's state, a tar archive written at the end
 #   initial/        the device folder's files before the run
@@ -26,6 +27,15 @@ board_wired_net=198.51.100
 board_wireless_net=203.0.113
 # Modules the board needs; their own dependencies are loaded first.
 board_modules=(pcnet32 ata_piix ext4 crc32c_generic vfat nls_cp437 nls_ascii nls_utf8)
+# With /home on flash: the file systems, and the compressors UBIFS asks the
+# kernel's crypto layer for by name. The flash itself is board/flash's
+# module, built for the kernel from Debian's headers.
+board_flash_modules=(jffs2 ubi deflate zstd ubifs)
+# The flash: 8 MiB in erase blocks of 64 KiB, as a NOR chip of a player;
+# UBI's logical blocks are an erase block less its two 64-byte headers.
+board_flash_bytes=$((8 * 1024 * 1024))
+board_flash_erase_bytes=65536
+board_flash_leb_bytes=$((board_flash_erase_bytes - 128))
 # Writes of the guest reach the image file before the guest is told they are
 # done, so whatever ends the emulator, the images hold every completed write.
 : "${BOARD_DISK_CACHE:=writethrough}"
@@ -43,7 +53,8 @@ board_under_ci() {
 board_need_tools() {
     local tool missing=()
     for tool in qemu-system-mipsel qemu-mipsel mke2fs e2fsck debugfs dumpe2fs mkfs.vfat mcopy mdir cpio gzip \
-        dpkg-deb apt-get apt-cache mipsel-linux-gnu-g++ mipsel-linux-gnu-readelf strings tar cmake; do
+        dpkg-deb apt-get apt-cache mipsel-linux-gnu-g++ mipsel-linux-gnu-gcc-12 mipsel-linux-gnu-readelf strings tar cmake \
+        make mkfs.jffs2 mkfs.ubifs ubinize; do
         command -v "$tool" >/dev/null || missing+=("$tool")
     done
     [ ${#missing[@]} -eq 0 ] ||
@@ -53,23 +64,63 @@ board_need_tools() {
 }
 
 # The kernel and busybox, downloaded from the Debian archive and unpacked
-# into WORK/packages/root; nothing is installed on this machine.
+# into WORK/packages/root, and the kernel's headers with the build scripts
+# they name, into WORK/packages/headers; nothing is installed on this
+# machine.
 board_fetch_packages() { # WORK
-    local packages=$1/packages kernel_package
+    local packages=$1/packages kernel_package headers_package
     [ -f "$packages/unpacked" ] && return 0
     rm -rf "$packages"
-    mkdir -p "$packages/root"
+    mkdir -p "$packages/root" "$packages/headers"
     kernel_package=$(apt-cache depends "$board_kernel_meta_package:mipsel" 2>/dev/null |
         awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
     [ -n "$kernel_package" ] ||
         board_cannot_run "apt knows no $board_kernel_meta_package:mipsel (run apt-get update)"
-    (cd "$packages" && apt-get download -q "$kernel_package" busybox-static:mipsel) >"$packages/download.log" 2>&1 ||
+    kernel_package=${kernel_package%:mipsel}
+    headers_package=${kernel_package/linux-image/linux-headers}
+    # The headers of the flavour, the headers common to all flavours, and
+    # the build scripts, which run here: this machine's architecture.
+    local headers=("$headers_package:mipsel") named
+    mapfile -t named < <(apt-cache depends "$headers_package:mipsel" 2>/dev/null |
+        awk '$1 == "Depends:" && $2 ~ /^<?linux-(headers-.*-common|kbuild-)/ { gsub(/[<>]/, "", $2); sub(/:mipsel$/, "", $2); print $2 }' | sort -u)
+    headers+=("${named[@]}")
+    [ ${#headers[@]} -eq 3 ] ||
+        board_cannot_run "apt does not name the headers of $kernel_package (found: ${headers[*]})"
+    (cd "$packages" && apt-get download -q "$kernel_package:mipsel" busybox-static:mipsel) >"$packages/download.log" 2>&1 ||
         board_cannot_run "apt-get download failed: $(tail -1 "$packages/download.log")"
+    mkdir -p "$packages/headers-debs"
+    (cd "$packages/headers-debs" && apt-get download -q "${headers[@]}") >>"$packages/download.log" 2>&1 ||
+        board_cannot_run "apt-get download of the kernel's headers failed: $(tail -1 "$packages/download.log")"
     local deb
     for deb in "$packages"/*.deb; do
         dpkg-deb -x "$deb" "$packages/root"
     done
-    (cd "$packages" && printf '%s\n' *.deb) >"$packages/unpacked"
+    for deb in "$packages"/headers-debs/*.deb; do
+        dpkg-deb -x "$deb" "$packages/headers"
+    done
+    (cd "$packages" && printf '%s\n' *.deb headers-debs/*.deb) >"$packages/unpacked"
+}
+
+# board/flash's module for the board's kernel, WORK/flash/board_flash.ko,
+# built out of tree against the headers board_fetch_packages unpacked.
+board_build_flash_module() { # WORK
+    local work=$1 headers version
+    version=$(ls "$work/packages/root/lib/modules")
+    headers=$work/packages/headers/usr/src/linux-headers-$version
+    [ -f "$headers/Makefile" ] || { echo "board: no headers for $version in $work/packages/headers" >&2; return 1; }
+    # The flavour's Makefile includes the common headers by their installed path.
+    sed -i "s|^include /usr/src/|include $work/packages/headers/usr/src/|" "$headers/Makefile"
+    rm -rf "$work/flash"
+    mkdir -p "$work/flash"
+    cp "$board_files/flash/board_flash.c" "$board_files/flash/Kbuild" "$work/flash/"
+    make -C "$headers" M="$work/flash" ARCH=mips CROSS_COMPILE=mipsel-linux-gnu- \
+        DEB_BUILD_ARCH="$(dpkg --print-architecture)" DEB_HOST_ARCH=mipsel DEB_HOST_GNU_TYPE=mipsel-linux-gnu \
+        W=1 modules >"$work/flash/build.log" 2>&1 ||
+        { cat "$work/flash/build.log" >&2; return 1; }
+    if grep -q 'warning:' "$work/flash/build.log"; then
+        cat "$work/flash/build.log" >&2
+        return 1
+    fi
 }
 
 board_kernel() { find "$1/packages/root/boot" -name 'vmlinuz-*' 2>/dev/null | head -1; }
@@ -133,11 +184,18 @@ board_build_image() { # WORK
     modules=$root/lib/modules/$version
     mkdir -p "$modules"
     board_module_order "$packages/lib/modules/$version" "${board_modules[@]}" >"$modules/board.order" || return 1
+    board_module_order "$packages/lib/modules/$version" "${board_flash_modules[@]}" |
+        grep -vxFf "$modules/board.order" >"$modules/flash.order" || return 1
     local module
     while read -r module; do
         mkdir -p "$modules/$(dirname "$module")"
         cp "$packages/lib/modules/$version/$module" "$modules/$module"
-    done <"$modules/board.order"
+    done < <(cat "$modules/board.order" "$modules/flash.order")
+    if [ ! -f "$work/flash/board_flash.ko" ] || [ "$board_files/flash/board_flash.c" -nt "$work/flash/board_flash.ko" ]; then
+        board_build_flash_module "$work" || return 1
+    fi
+    mkdir -p "$modules/extra"
+    cp "$work/flash/board_flash.ko" "$modules/extra/board_flash.ko"
 
     DESTDIR=$root cmake --install "$work/cross-mipsel" >"$work/image/install.log" || return 1
     local library target=/usr/mipsel-linux-gnu/lib
@@ -199,8 +257,9 @@ board_build_record_tool() { # WORK
 # A run folder for DEVICE_FOLDER (the format of tools/device-sandbox):
 # player.settings or player.fields on /home, QuillonSetting.txt and
 # message1.txt on the stick, resources, resolv.conf and boota.jpg in /board.
-board_make_run() { # WORK DEVICE_FOLDER RUN RECORD_TOOL
-    local work=$1 device=$2 run=$3 record_tool=$4 name
+# /home is ext4 unless FS says jffs2 or ubifs (then on the board's flash).
+board_make_run() { # WORK DEVICE_FOLDER RUN RECORD_TOOL [FS]
+    local work=$1 device=$2 run=$3 record_tool=$4 fs=${5:-ext4} name
     rm -rf "$run"
     mkdir -p "$run/initial" "$run/home" "$run/stick" "$run/extra/board/device"
     for name in player.settings QuillonSetting.txt message1.txt resources resolv.conf boota.jpg; do
@@ -210,8 +269,8 @@ board_make_run() { # WORK DEVICE_FOLDER RUN RECORD_TOOL
         "$record_tool" make "$run/initial/player.settings" "$device/player.fields" || return 1
     fi
     [ -f "$run/initial/player.settings" ] && cp "$run/initial/player.settings" "$run/home/"
-    # -q still names each file -d copies in; errors go to standard error.
-    mke2fs -q -t ext4 -L home -E root_owner=0:0 -d "$run/home" "$run/home.img" 16M >/dev/null || return 1
+    board_make_home "$run" "$fs" || return 1
+    echo "$work" >"$run/board-work"
     mkfs.vfat -n STICK -C "$run/stick.img" 16384 >/dev/null || return 1
     for name in QuillonSetting.txt message1.txt; do
         [ -f "$run/initial/$name" ] && { mcopy -i "$run/stick.img" "$run/initial/$name" "::/$name" || return 1; }
@@ -222,6 +281,47 @@ board_make_run() { # WORK DEVICE_FOLDER RUN RECORD_TOOL
     rm -rf "${run:?}/home" "${run:?}/stick"
     board_set_after "$run" poweroff
 }
+
+# RUN/home.img from the folder RUN/home, owned by root: an ext4 disk, or
+# the cells of the board's flash holding a JFFS2 file system or a UBI
+# volume "home" with UBIFS, the rest of the chip erased. RUN/home.fs and
+# the board's /board/home-fs name the file system.
+board_make_home() { # RUN FS
+    local run=$1 fs=$2 image=$1/home.img lebs
+    lebs=$((board_flash_bytes / board_flash_erase_bytes - 4)) # UBI keeps 4 blocks for itself on NOR
+    case $fs in
+    ext4)
+        # -q still names each file -d copies in; errors go to standard error.
+        mke2fs -q -t ext4 -L home -E root_owner=0:0 -d "$run/home" "$image" 16M >/dev/null || return 1
+        ;;
+    jffs2)
+        mkfs.jffs2 --little-endian --eraseblock="$board_flash_erase_bytes" --squash-uids \
+            --root="$run/home" --output="$image" || return 1
+        ;;
+    ubifs)
+        mkfs.ubifs --root="$run/home" --min-io-size=1 --leb-size="$board_flash_leb_bytes" \
+            --max-leb-cnt="$lebs" --squash-uids --output="$run/home.ubifs" || return 1
+        printf '[home]\nmode=ubi\nimage=%s\nvol_id=0\nvol_type=dynamic\nvol_name=home\nvol_size=%d\n' \
+            "$run/home.ubifs" $((lebs * board_flash_leb_bytes)) >"$run/ubinize.ini"
+        ubinize --output="$image" --min-io-size=1 --peb-size="$board_flash_erase_bytes" "$run/ubinize.ini" \
+            >/dev/null || return 1
+        rm -f "$run/home.ubifs" "$run/ubinize.ini"
+        ;;
+    *) echo "board: no file system $fs for /home (ext4, jffs2 or ubifs)" >&2; return 1 ;;
+    esac
+    if [ "$fs" != ext4 ]; then
+        [ "$(stat -c %s "$image")" -le "$board_flash_bytes" ] || { echo "board: /home does not fit the flash" >&2; return 1; }
+        # Erased flash reads as ones.
+        local used
+        used=$(stat -c %s "$image")
+        head -c $((board_flash_bytes - used)) /dev/zero | tr '\0' '\377' >>"$image"
+    fi
+    echo "$fs" >"$run/home.fs"
+    echo "$fs" >"$run/extra/board/home-fs"
+}
+
+board_home_fs() { cat "$1/home.fs" 2>/dev/null || echo ext4; }
+board_home_on_flash() { [ "$(board_home_fs "$1")" != ext4 ]; }
 
 # What the board does once its start-up is over: poweroff or stay.
 board_set_after() { # RUN poweroff|stay
@@ -284,17 +384,20 @@ board_boot() { # WORK RUN NAME
 # blklogwrites driver, whose log (RUN/write.log, in dm-log-writes' format)
 # then holds every write and flush of both in the order they reached the
 # disks. Both sit on the first IDE channel, which carries one request at a
-# time. /home then has a write cache that only a flush empties, as the
-# logged flushes need; the stick none, as USB sticks mostly report (QEMU
-# follows each of its writes with a flush of its own).
+# time. An ext4 /home then has a write cache that only a flush empties, as
+# the logged flushes need; the stick none, as USB sticks mostly report (QEMU
+# follows each of its writes with a flush of its own), nor the flash, whose
+# every program is on the chip when it returns.
 board_storage_arguments() { # RUN
-    local run=$1 home_size
+    local run=$1 home_size home_cache
     if [ ! -f "$run/storage.layout" ]; then
         storage=(-drive "file=$run/home.img,format=raw,if=ide,index=0,cache=$BOARD_DISK_CACHE"
             -drive "file=$run/stick.img,format=raw,if=ide,index=1,cache=$BOARD_DISK_CACHE")
         return
     fi
     home_size=$(awk '$1 == "home" { print $3 * 512 }' "$run/storage.layout")
+    home_cache=on
+    [ "$(awk '$1 == "home" { print $4 }' "$run/storage.layout")" = through ] && home_cache=off
     rm -f "$run/write.log"
     : >"$run/write.log"
     # shellcheck disable=SC2054 # the commas are QEMU's, inside each -blockdev option
@@ -303,27 +406,31 @@ board_storage_arguments() { # RUN
         -blockdev "driver=blklogwrites,node-name=storage,file=storage-file,log=log-file,log-sector-size=512,log-append=off"
         -blockdev "driver=raw,node-name=home,file=storage,offset=0,size=$home_size"
         -blockdev "driver=raw,node-name=stick,file=storage,offset=$home_size,size=$(stat -c %s "$run/stick.img")"
-        -device ide-hd,drive=home,bus=ide.0,unit=0,write-cache=on,share-rw=on
+        -device "ide-hd,drive=home,bus=ide.0,unit=0,write-cache=$home_cache,share-rw=on"
         -device ide-hd,drive=stick,bus=ide.0,unit=1,write-cache=off,share-rw=on)
 }
 
 # Makes RUN's next boot log its writes: /home and the stick become one image,
 # RUN/storage.img (also kept as it was before the boot in
 # RUN/storage-before.img), laid out as RUN/storage.layout says in 512-byte
-# sectors ("NAME FIRST COUNT"). board_split_storage puts the disks back.
+# sectors ("NAME FIRST COUNT CACHE", CACHE cached when the disk has a write
+# cache, through when each write is durable once done). board_split_storage
+# puts the disks back.
 board_log_writes() { # RUN
-    local run=$1 home_sectors stick_sectors
+    local run=$1 home_sectors stick_sectors home_cache=cached
     home_sectors=$(($(stat -c %s "$run/home.img") / 512))
     stick_sectors=$(($(stat -c %s "$run/stick.img") / 512))
+    board_home_on_flash "$run" && home_cache=through
     cat "$run/home.img" "$run/stick.img" >"$run/storage.img" || return 1
     cp "$run/storage.img" "$run/storage-before.img"
-    printf 'home 0 %d\nstick %d %d\n' "$home_sectors" "$home_sectors" "$stick_sectors" >"$run/storage.layout"
+    printf 'home 0 %d %s\nstick %d %d through\n' "$home_sectors" "$home_cache" "$home_sectors" "$stick_sectors" \
+        >"$run/storage.layout"
 }
 
 # RUN/home.img and RUN/stick.img as the logged boot left them.
 board_split_storage() { # RUN
     local run=$1 name first count
-    while read -r name first count; do
+    while read -r name first count _; do
         dd if="$run/storage.img" of="$run/$name.img" bs=512 skip="$first" count="$count" status=none || return 1
     done <"$run/storage.layout"
 }
@@ -406,17 +513,27 @@ board_wait_end() { # BOOT SECONDS
 board_console() { tr -d '\r' <"$1/serial.log" | grep -Ev '^\[ *[0-9]+\.[0-9]+\]'; }
 
 # What the boot left: the guest's state disk unpacked into BOOT/guest, and
-# the disks read back without mounting them into BOOT/disks. /home is read
-# from a copy on which e2fsck replayed the journal and repaired what it
-# could, which is what the next boot mounts; home-state.txt tells whether
+# the disks read back without mounting them into BOOT/disks. An ext4 /home
+# is read from a copy on which e2fsck replayed the journal and repaired what
+# it could, which is what the next boot mounts; home-state.txt tells whether
 # the guest left /home unmounted or with a journal to replay, fsck-before.txt
-# and its status whether it was consistent otherwise.
+# and its status whether it was consistent otherwise. A /home on flash is
+# read by board_read_flash.
 board_read_disks() { # RUN BOOT
     local run=$1 boot=$2 disks=$2/disks
     mkdir -p "$boot/guest" "$disks/home" "$disks/stick"
     board_console "$boot" >"$boot/console.txt"
     tar -xf "$run/state.img" -C "$boot/guest" 2>/dev/null || true
+    if board_home_on_flash "$run"; then
+        board_read_flash "$run" "$boot"
+    else
+        board_read_ext4_home "$run" "$disks"
+    fi
+    board_read_stick "$run/stick.img" "$disks"
+}
 
+board_read_ext4_home() { # RUN DISKS
+    local run=$1 disks=$2
     e2fsck -fn "$run/home.img" >"$disks/fsck-before.txt" 2>&1
     echo $? >"$disks/fsck-before.status"
     # A file system still mounted when the power went has its journal to
@@ -435,12 +552,54 @@ board_read_disks() { # RUN BOOT
         debugfs -R "dump /player.settings $disks/home/player.settings" "$disks/home-replayed.img" >/dev/null 2>&1
     fi
     rm -f "$disks/home-replayed.img"
+}
 
-    mdir -b -i "$run/stick.img" ::/ 2>/dev/null | sed 's|^::/||' >"$disks/stick-listing.txt" || true
-    local name
+board_read_stick() { # STICK_IMAGE DISKS
+    local stick=$1 disks=$2 name
+    mdir -b -i "$stick" ::/ 2>/dev/null | sed 's|^::/||' >"$disks/stick-listing.txt" || true
     while read -r name; do
-        [ -n "$name" ] && mcopy -n -i "$run/stick.img" "::/$name" "$disks/stick/$name"
+        [ -n "$name" ] && mcopy -n -i "$stick" "::/$name" "$disks/stick/$name"
     done <"$disks/stick-listing.txt"
+}
+
+# This machine has no reader of JFFS2 or UBIFS that does what the kernel
+# does at mount (JFFS2's scan, UBI's attach, UBIFS's recovery), so a boot
+# on copies of RUN's disks mounts /home as the next start would and writes
+# what it found to the state disk, and powers off (read-home in
+# /board/run.conf, see S10board). Into BOOT/disks: home/player.settings,
+# record-times.txt, home-listing.txt, the mount's kernel messages as
+# fsck-before.txt, its status (0 when /home mounted and the kernel reported
+# no error) and home-state.txt ("unmounted cleanly", or "recovered at
+# mount" when the file system had recovery to do). The reading boot's own
+# files stay in BOOT/reader.
+board_read_flash() { # RUN BOOT
+    local run=$1 boot=$2 disks=$2/disks reader=$2/reader
+    rm -rf "$reader"
+    mkdir -p "$reader" "$disks/home"
+    cp "$run/home.img" "$run/stick.img" "$run/home.fs" "$reader/" && cp -r "$run/extra" "$reader/extra" || return 1
+    echo "after=read-home" >"$reader/extra/board/run.conf"
+    if board_boot "$(cat "$run/board-work")" "$reader" boot; then
+        board_wait_end "$reader/boot" 120 || true
+    fi
+    local read=$reader/read
+    mkdir -p "$read"
+    tar -xf "$reader/state.img" -C "$read" 2>/dev/null || true
+    rm -f "$reader/home.img" "$reader/stick.img" "$reader/state.img" "$reader/initrd"
+    [ -f "$read/home/player.settings" ] && cp "$read/home/player.settings" "$disks/home/player.settings"
+    cp "$read/record-times.txt" "$disks/record-times.txt" 2>/dev/null || : >"$disks/record-times.txt"
+    cp "$read/home-listing.txt" "$disks/home-listing.txt" 2>/dev/null || : >"$disks/home-listing.txt"
+    cp "$read/mount.txt" "$disks/fsck-before.txt" 2>/dev/null || echo "no reading of /home" >"$disks/fsck-before.txt"
+    if [ "$(cat "$read/mount.status" 2>/dev/null)" = 0 ] &&
+        ! grep -Eqi 'error|warning|(corrupted|bad) PEBs: [1-9]|magic bitmask|crc failed' "$disks/fsck-before.txt"; then
+        echo 0 >"$disks/fsck-before.status"
+    else
+        echo 1 >"$disks/fsck-before.status"
+    fi
+    if grep -Eqi 'recover|replay' "$disks/fsck-before.txt"; then
+        echo "recovered at mount" >"$disks/home-state.txt"
+    else
+        echo "unmounted cleanly" >"$disks/home-state.txt"
+    fi
 }
 
 # A moment of the boot in ms on this machine's clock (start, end, lease,

@@ -38,7 +38,10 @@ board_need_tools
 row=$(case_row "$here/cases.txt" "$case_name") || exit 2
 IFS='|' read -r _ device boots checks <<<"$row"
 device=$project/$(trim "$device")
-boots=$(trim "$boots")
+boots=$(trim "$boots") home_fs=ext4
+if [[ $boots =~ ^([0-9]+)\ on\ ([a-z0-9]+)$ ]]; then
+    boots=${BASH_REMATCH[1]} home_fs=${BASH_REMATCH[2]}
+fi
 expect=$device/expect
 run=$work/runs/$case_name
 
@@ -52,7 +55,8 @@ if [ "$boots" = run-board ]; then
     mv "$work/$case_name.run-board.txt" "$run/run-board.txt"
     boot=$run/boot previous=
 else
-    board_make_run "$work" "$device" "$run" "$record_tool" || { echo "FAIL: the run's disks could not be made"; exit 1; }
+    board_make_run "$work" "$device" "$run" "$record_tool" "$home_fs" ||
+        { echo "FAIL: the run's disks could not be made"; exit 1; }
     previous=
     for number in $(seq "$boots"); do
         boot=$run/boot-$number
