@@ -295,8 +295,10 @@ board_make_home() { # RUN FS
         mke2fs -q -t ext4 -L home -E root_owner=0:0 -d "$run/home" "$image" 16M >/dev/null || return 1
         ;;
     jffs2)
-        mkfs.jffs2 --little-endian --eraseblock="$board_flash_erase_bytes" --squash-uids \
-            --root="$run/home" --output="$image" || return 1
+        # Padded to the whole chip with a clean marker in every empty block,
+        # as a flashed chip is: the first mount has nothing to erase.
+        mkfs.jffs2 --little-endian --eraseblock="$board_flash_erase_bytes" --pad="$board_flash_bytes" \
+            --squash-uids --root="$run/home" --output="$image" || return 1
         ;;
     ubifs)
         mkfs.ubifs --root="$run/home" --min-io-size=1 --leb-size="$board_flash_leb_bytes" \
@@ -396,8 +398,8 @@ board_storage_arguments() { # RUN
         return
     fi
     home_size=$(awk '$1 == "home" { print $3 * 512 }' "$run/storage.layout")
-    home_cache=on
-    [ "$(awk '$1 == "home" { print $4 }' "$run/storage.layout")" = through ] && home_cache=off
+    home_cache=off
+    [ "$(awk '$1 == "home" { print $4 }' "$run/storage.layout")" = cached ] && home_cache=on
     rm -f "$run/write.log"
     : >"$run/write.log"
     # shellcheck disable=SC2054 # the commas are QEMU's, inside each -blockdev option
@@ -413,14 +415,15 @@ board_storage_arguments() { # RUN
 # Makes RUN's next boot log its writes: /home and the stick become one image,
 # RUN/storage.img (also kept as it was before the boot in
 # RUN/storage-before.img), laid out as RUN/storage.layout says in 512-byte
-# sectors ("NAME FIRST COUNT CACHE", CACHE cached when the disk has a write
-# cache, through when each write is durable once done). board_split_storage
-# puts the disks back.
+# sectors ("NAME FIRST COUNT KIND", KIND cached when the disk has a write
+# cache, through when each write is durable once done, flash for the
+# board's flash, whose writes are durable once done and are programs and
+# erases of the chip). board_split_storage puts the disks back.
 board_log_writes() { # RUN
     local run=$1 home_sectors stick_sectors home_cache=cached
     home_sectors=$(($(stat -c %s "$run/home.img") / 512))
     stick_sectors=$(($(stat -c %s "$run/stick.img") / 512))
-    board_home_on_flash "$run" && home_cache=through
+    board_home_on_flash "$run" && home_cache=flash
     cat "$run/home.img" "$run/stick.img" >"$run/storage.img" || return 1
     cp "$run/storage.img" "$run/storage-before.img"
     printf 'home 0 %d %s\nstick %d %d through\n' "$home_sectors" "$home_cache" "$home_sectors" "$stick_sectors" \

@@ -8,6 +8,21 @@
 # config_list (ORDER-MOUNT...) and defines say and board_cannot_run.
 # shellcheck disable=SC2154 # those variables are the caller's, set before it sources this file
 
+# A configuration is ORDER-MOUNT or ORDER-MOUNT-FS: the build, the stick's
+# mount (sync or default) and /home's file system (ext4 unless it says
+# jffs2 or ubifs, on the board's flash).
+config_order() { echo "${1%%-*}"; }
+config_mount() {
+    local rest=${1#*-}
+    echo "${rest%%-*}"
+}
+config_fs() {
+    case $1 in
+    *-*-*) echo "${1##*-}" ;;
+    *) echo ext4 ;;
+    esac
+}
+
 # The builds a configuration's ORDER names, by the compile-time switch each
 # sets: the shipped order and the self-check builds the suites must catch.
 campaign_switch() { # ORDER
@@ -95,12 +110,12 @@ prepare_device() {
 # the campaign's start script, the watcher and the stick's mount option.
 make_run() { # CONFIG RUN
     local config=$1 run=$2
-    board_make_run "$work/${config%%-*}" "$work/device" "$run" "$record_tool" || return 1
+    board_make_run "$work/${config%%-*}" "$work/device" "$run" "$record_tool" "$(config_fs "$config")" || return 1
     mkdir -p "$run/extra/etc/init.d" "$run/extra/usr/share/power-cuts"
     install -m 755 "$here/S15power-cuts" "$run/extra/etc/init.d/S15power-cuts"
     install -m 755 "$here/S41power-cuts" "$run/extra/etc/init.d/S41power-cuts"
     install -m 755 "$work/storage_watch" "$run/extra/usr/share/power-cuts/storage_watch"
-    echo "stick=${config#*-}" >"$run/extra/board/power-cuts.conf"
+    echo "stick=$(config_mount "$config")" >"$run/extra/board/power-cuts.conf"
 }
 
 # --- following the console and cutting ------------------------------------
@@ -198,10 +213,33 @@ boot_to_end() { # BOOT
 # --- reading the disks -------------------------------------------------------
 
 # What a cut left, into BOOT/after: the record as the next mount finds it
-# (the journal replayed), the stick's files, and the checkers' reports.
+# (the journal replayed, or the flash mounted by a reading boot), the
+# stick's files, and the checkers' reports (for a flash, e2fsck.* holds the
+# reading boot's verdict on the mount).
 read_after_cut() { # RUN BOOT
     local run=$1 boot=$2 after=$2/after
     mkdir -p "$after"
+    if board_home_on_flash "$run"; then
+        read_flash_after_cut "$run" "$boot"
+    else
+        read_ext4_after_cut "$run" "$after"
+    fi
+    fsck.vfat -n "$run/stick.img" >"$after/fsck-vfat.txt" 2>&1
+    echo $? >"$after/fsck-vfat.status"
+    mdir -b -i "$run/stick.img" ::/ 2>/dev/null | sed 's|^::/||' >"$after/stick-listing.txt"
+}
+
+read_flash_after_cut() { # RUN BOOT
+    local run=$1 boot=$2 after=$2/after
+    board_read_flash "$run" "$boot" || return 1
+    cp "$boot/disks/home/player.settings" "$after/player.settings" 2>/dev/null
+    cp "$boot/disks/record-times.txt" "$after/record-times.txt"
+    cp "$boot/disks/fsck-before.txt" "$after/e2fsck.txt"
+    cp "$boot/disks/fsck-before.status" "$after/e2fsck.status"
+}
+
+read_ext4_after_cut() { # RUN AFTER
+    local run=$1 after=$2
     cp "$run/home.img" "$after/home.img"
     e2fsck -fn "$after/home.img" >"$after/e2fsck-as-left.txt" 2>&1
     echo $? >"$after/e2fsck-as-left.status"
@@ -211,9 +249,6 @@ read_after_cut() { # RUN BOOT
     debugfs -R "dump /player.settings $after/player.settings" "$after/home.img" >/dev/null 2>&1
     debugfs -R "stat /player.settings" "$after/home.img" 2>/dev/null | grep -E '^ *(ctime|mtime):' >"$after/record-times.txt"
     rm -f "$after/home.img"
-    fsck.vfat -n "$run/stick.img" >"$after/fsck-vfat.txt" 2>&1
-    echo $? >"$after/fsck-vfat.status"
-    mdir -b -i "$run/stick.img" ::/ 2>/dev/null | sed 's|^::/||' >"$after/stick-listing.txt"
 }
 
 # old, new or mixed: whether FILE is the whole old or the whole new record

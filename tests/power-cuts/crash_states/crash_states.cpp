@@ -95,6 +95,31 @@ void add_torn_states(const WriteLog& log, const Walk& walk, std::size_t instant,
     }
 }
 
+bool on_flash_drive(std::span<const Drive> drives, const LogEntry& entry)
+{
+    const int drive = drive_of(drives, entry.sector);
+    return drive >= 0 && drives[static_cast<std::size_t>(drive)].flash;
+}
+
+// A program or erase cut part done: its first sectors are on the chip.
+void add_cut_program_states(const WriteLog& log, const Walk& walk, std::size_t instant,
+                            std::vector<CrashState>& states)
+{
+    const std::uint64_t sectors = log.entries[instant].sectors;
+    std::vector<std::uint64_t> parts;
+    if (sectors <= flash_cut_every_sector_up_to) {
+        for (std::uint64_t part = 1; part < sectors; ++part)
+            parts.push_back(part);
+    } else {
+        parts.push_back(sectors / 2);
+    }
+    for (std::uint64_t part : parts) {
+        std::vector<AppliedWrite> writes = in_log_order(log, walk.durable);
+        writes.push_back({instant, 0, part});
+        add_unique(states, {StateKind::torn, instant, instant, "first " + std::to_string(part), std::move(writes)});
+    }
+}
+
 std::uint64_t fnv1a(std::uint64_t hash, const std::uint8_t* bytes, std::size_t length)
 {
     for (std::size_t i = 0; i < length; ++i)
@@ -146,8 +171,11 @@ std::vector<CrashState> crash_states(const WriteLog& log, std::span<const Drive>
         add_pending_states(log, walk, instant, states);
         if (instant == log.entries.size())
             break;
-        if (std::find(torn.begin(), torn.end(), instant) != torn.end() && is_write(log.entries[instant]))
+        const LogEntry& entry = log.entries[instant];
+        if (std::find(torn.begin(), torn.end(), instant) != torn.end() && is_write(entry))
             add_torn_states(log, walk, instant, states);
+        else if (is_write(entry) && on_flash_drive(drives, entry))
+            add_cut_program_states(log, walk, instant, states);
         walk.step(log, drives, instant);
     }
     return states;

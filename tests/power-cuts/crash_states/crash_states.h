@@ -14,6 +14,12 @@
 // pending writes); and for each torn request (the record's), the instant it
 // was in flight with its first k or last k 512-byte sectors written, k from
 // 1 to its length less one. Equal states (the same writes) count once.
+//
+// A flash drive is write-through, and every write to it is a program or an
+// erase of the chip, which a cut can leave half done. The chip programs in
+// address order, so each write is also cut after its first k sectors: k
+// from 1 to its length less one for a program of up to 16 sectors (8 KiB),
+// half its length for a longer one (an erase of a 64-KiB block).
 #pragma once
 
 #include <cstddef>
@@ -29,7 +35,11 @@ struct Drive {
     std::uint64_t first;   // first sector of the drive in the log's numbering
     std::uint64_t sectors;
     bool cached;           // has a write cache that only a flush empties
+    bool flash = false;    // a chip's cells: each write may be cut part done
 };
+
+// Writes of a flash drive up to this many sectors are cut after each sector.
+inline constexpr std::uint64_t flash_cut_every_sector_up_to = 16;
 
 enum class StateKind { prefix, drop, alone, torn };
 

@@ -144,6 +144,29 @@ TEST(CrashStatesTest, a_write_through_flush_while_the_cache_holds_writes_is_coun
     EXPECT_EQ(describe(log, states.back()), "drop@4: 1 3");
 }
 
+TEST(CrashStatesTest, a_flash_write_is_also_cut_after_its_first_sectors_and_a_long_one_in_the_middle)
+{
+    const std::vector<Drive> drives = {{"flash", 0, 100, false, true}, {"stick", 100, 100, false}};
+    const std::vector<std::uint8_t> bytes =
+        make_log({{10, 3, 0, 'P'}, {0, 0, log_flush, 0}, {100, 2, 0, 'S'}, {0, 0, log_flush, 0}, {32, 20, 0, 'E'}});
+    WriteLog log;
+    std::string error;
+    ASSERT_TRUE(read_write_log(bytes, log, error));
+    std::vector<std::string> seen;
+    for (const CrashState& state : crash_states(log, drives, {}))
+        seen.push_back(describe(log, state));
+    const std::vector<std::string> expected = {
+        "prefix@0:",
+        "torn@0: 0[0+1]",
+        "torn@0: 0[0+2]",
+        "prefix@1: 0",
+        "prefix@3: 0 2",     // the stick's write is never cut: only the flash's
+        "torn@4: 0 2 4[0+10]",
+        "prefix@5: 0 2 4",
+    };
+    EXPECT_EQ(seen, expected);
+}
+
 TEST(CrashStatesTest, finds_the_record_write_and_lays_a_state_over_the_disks)
 {
     const std::vector<std::uint8_t> bytes = make_log(hand_entries);

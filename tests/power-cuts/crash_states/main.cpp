@@ -8,7 +8,9 @@
 //
 // LOG is blklogwrites' log of the run, IMAGE the disks before the run (the
 // drives one after the other, as the log numbers their sectors), DRIVES
-// "NAME:FIRST:SECTORS:cached|through,..." in 512-byte sectors. --tear
+// "NAME:FIRST:SECTORS:cached|through|flash,..." in 512-byte sectors (flash:
+// write-through, each write a program or erase a cut can leave part done;
+// see crash_states.h). --tear
 // names a file whose writes are also torn (the record). "states" prints one
 // line per state: ID KIND INSTANT SUBJECT DETAIL FINGERPRINT, after comment
 // lines that sum the log up; "make" writes FOLDER/ID/NAME.img for each
@@ -53,9 +55,11 @@ bool parse_drives(const std::string& text, std::vector<Drive>& drives)
         const std::string one = text.substr(at, end - at);
         if (std::sscanf(one.c_str(), "%31[^:]:%" SCNu64 ":%" SCNu64 ":%15s", name, &first, &sectors, mode) != 4)
             return false;
-        if (std::strcmp(mode, "cached") != 0 && std::strcmp(mode, "through") != 0)
+        const bool cached = std::strcmp(mode, "cached") == 0;
+        const bool flash = std::strcmp(mode, "flash") == 0;
+        if (!cached && !flash && std::strcmp(mode, "through") != 0)
             return false;
-        drives.push_back({name, first, sectors, std::strcmp(mode, "cached") == 0});
+        drives.push_back({name, first, sectors, cached, flash});
         at = end + 1;
     }
     return !drives.empty();
