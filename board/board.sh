@@ -308,15 +308,26 @@ board_make_home() { # RUN FS
         ubinize --output="$image" --min-io-size=1 --peb-size="$board_flash_erase_bytes" "$run/ubinize.ini" \
             >/dev/null || return 1
         rm -f "$run/home.ubifs" "$run/ubinize.ini"
+        # The blocks ubinize leaves out get the erase counter header its
+        # first block has, as ubiformat writes them when a chip is flashed:
+        # UBI would otherwise erase and format every one at the first start.
+        local used blocks=$((board_flash_bytes / board_flash_erase_bytes))
+        used=$(($(stat -c %s "$image") / board_flash_erase_bytes))
+        {
+            head -c 64 "$image"
+            head -c $((board_flash_erase_bytes - 64)) /dev/zero | tr '\0' '\377'
+        } >"$run/free-block"
+        for ((; used < blocks; used++)); do cat "$run/free-block"; done >>"$image"
+        rm -f "$run/free-block"
         ;;
     *) echo "board: no file system $fs for /home (ext4, jffs2 or ubifs)" >&2; return 1 ;;
     esac
     if [ "$fs" != ext4 ]; then
         [ "$(stat -c %s "$image")" -le "$board_flash_bytes" ] || { echo "board: /home does not fit the flash" >&2; return 1; }
         # Erased flash reads as ones.
-        local used
-        used=$(stat -c %s "$image")
-        head -c $((board_flash_bytes - used)) /dev/zero | tr '\0' '\377' >>"$image"
+        local size
+        size=$(stat -c %s "$image")
+        head -c $((board_flash_bytes - size)) /dev/zero | tr '\0' '\377' >>"$image"
     fi
     echo "$fs" >"$run/home.fs"
     echo "$fs" >"$run/extra/board/home-fs"
