@@ -53,7 +53,7 @@ board_under_ci() {
 board_need_tools() {
     local tool missing=()
     for tool in qemu-system-mipsel qemu-mipsel mke2fs e2fsck debugfs dumpe2fs mkfs.vfat mcopy mdir cpio gzip \
-        dpkg-deb apt-get apt-cache mipsel-linux-gnu-g++ mipsel-linux-gnu-gcc-12 mipsel-linux-gnu-readelf strings tar cmake \
+        dpkg-deb apt-get apt-cache mipsel-linux-gnu-g++ mipsel-linux-gnu-gcc-12 mipsel-linux-gnu-readelf mipsel-linux-gnu-strip strings tar cmake \
         make mkfs.jffs2 mkfs.ubifs ubinize; do
         command -v "$tool" >/dev/null || missing+=("$tool")
     done
@@ -195,7 +195,7 @@ board_build_image() { # WORK
         board_build_flash_module "$work" || return 1
     fi
     mkdir -p "$modules/extra"
-    cp "$work/flash/board_flash.ko" "$modules/extra/board_flash.ko"
+    mipsel-linux-gnu-strip --strip-debug -o "$modules/extra/board_flash.ko" "$work/flash/board_flash.ko" || return 1
 
     DESTDIR=$root cmake --install "$work/cross-mipsel" >"$work/image/install.log" || return 1
     local library target=/usr/mipsel-linux-gnu/lib
