@@ -69,7 +69,8 @@ board_need_tools() {
 # machine.
 board_fetch_packages() { # WORK
     local packages=$1/packages kernel_package headers_package
-    [ -f "$packages/unpacked" ] && return 0
+    # A work folder from before the flash has no headers: fetched again.
+    [ -f "$packages/unpacked" ] && [ -d "$packages/headers/usr/src" ] && return 0
     rm -rf "$packages"
     mkdir -p "$packages/root" "$packages/headers"
     kernel_package=$(apt-cache depends "$board_kernel_meta_package:mipsel" 2>/dev/null |
