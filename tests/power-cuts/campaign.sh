@@ -43,7 +43,7 @@ campaign_self_check_switches=(BOOT_SETUP_DELETE_BEFORE_SAVE BOOT_SETUP_SAVE_IN_T
 # compile-time switch.
 prepare_images() {
     local needed=' '
-    for config in "${config_list[@]}"; do needed+="${config%%-*} "; done
+    for config in "${config_list[@]}"; do needed+="$(config_order "$config") "; done
     board_need_tools
     if ! command -v fsck.vfat >/dev/null || ! command -v e2fsck >/dev/null; then
         board_cannot_run "missing fsck.vfat or e2fsck"
@@ -110,7 +110,7 @@ prepare_device() {
 # the campaign's start script, the watcher and the stick's mount option.
 make_run() { # CONFIG RUN
     local config=$1 run=$2
-    board_make_run "$work/${config%%-*}" "$work/device" "$run" "$record_tool" "$(config_fs "$config")" || return 1
+    board_make_run "$work/$(config_order "$config")" "$work/device" "$run" "$record_tool" "$(config_fs "$config")" || return 1
     mkdir -p "$run/extra/etc/init.d" "$run/extra/usr/share/power-cuts"
     install -m 755 "$here/S15power-cuts" "$run/extra/etc/init.d/S15power-cuts"
     install -m 755 "$here/S41power-cuts" "$run/extra/etc/init.d/S41power-cuts"

@@ -7,10 +7,17 @@
 
 namespace {
 
-bool on_cached_drive(std::span<const Drive> drives, const LogEntry& entry)
+// The drive an entry writes to, or nullptr.
+const Drive* drive_written(std::span<const Drive> drives, const LogEntry& entry)
 {
     const int drive = drive_of(drives, entry.sector);
-    return drive >= 0 && drives[static_cast<std::size_t>(drive)].cached;
+    return drive >= 0 ? &drives[static_cast<std::size_t>(drive)] : nullptr;
+}
+
+bool on_cached_drive(std::span<const Drive> drives, const LogEntry& entry)
+{
+    const Drive* drive = drive_written(drives, entry);
+    return drive != nullptr && drive->cached;
 }
 
 AppliedWrite whole(const WriteLog& log, std::size_t entry)
@@ -97,8 +104,8 @@ void add_torn_states(const WriteLog& log, const Walk& walk, std::size_t instant,
 
 bool on_flash_drive(std::span<const Drive> drives, const LogEntry& entry)
 {
-    const int drive = drive_of(drives, entry.sector);
-    return drive >= 0 && drives[static_cast<std::size_t>(drive)].flash;
+    const Drive* drive = drive_written(drives, entry);
+    return drive != nullptr && drive->flash;
 }
 
 // A program or erase cut part done: its first sectors are on the chip.
