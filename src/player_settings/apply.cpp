@@ -100,6 +100,9 @@ int apply_command(const Arguments& arguments, Streams streams)
 {
     const char* file = arguments.operands[0];
     const char* record = arguments.operands[1];
+    const NamedFile named[] = {{file, FileSlot::settings_text}, {record, FileSlot::record}};
+    if (!check_named_files(apply_usage.name, named, streams.err))
+        return exit_usage;
     Replay replay;
     if (!load_named_record(record, replay.before, streams.err))
         return exit_usage;

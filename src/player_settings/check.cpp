@@ -71,6 +71,9 @@ int check_command(const Arguments& arguments, Streams streams)
 {
     const char* file = arguments.operands[0];
     const char* record = arguments.options[0];
+    const NamedFile named[] = {{file, FileSlot::settings_text}, {record, FileSlot::record}};
+    if (!check_named_files(check_usage.name, named, streams.err))
+        return exit_usage;
     Replay replay;
     if (record != nullptr && !load_named_record(record, replay.before, streams.err))
         return exit_usage;

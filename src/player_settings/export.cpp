@@ -141,8 +141,9 @@ int export_command(const Arguments& arguments, Streams streams)
     const char* record = arguments.operands[0];
     const char* output = arguments.options[0];
     const bool skip = arguments.options[1] != nullptr;
+    const NamedFile named[] = {{record, FileSlot::record}};
     PlayerSettings settings;
-    if (!load_named_record(record, settings, streams.err))
+    if (!check_named_files(export_usage.name, named, streams.err) || !load_named_record(record, settings, streams.err))
         return exit_usage;
     const int unexportable = list_unexportable(streams.err, settings, skip);
     if (unexportable > 0 && !skip) {

@@ -51,6 +51,10 @@ constexpr CommandLine fleet_usage{
     "gateway outside the subnet). An empty cell keeps the starting value; a row\n"
     "whose cells are all empty is left out. Passwords are never shown.\n"
     "\n"
+    "ROSTER must be text, and RECORD_OR_FILE a record or a settings file: a\n"
+    "file of another kind (a record as the roster, a roster as the start) is\n"
+    "refused before anything is read of it, saying which file is which.\n"
+    "\n"
     "All files are written and flushed into a hidden folder beside or inside DIR\n"
     "first, then moved into place: on any failure DIR is left as it was. In an\n"
     "existing DIR each player's file replaces the earlier one and everything\n"
@@ -62,8 +66,8 @@ constexpr CommandLine fleet_usage{
     "  -h, --help             show this help and exit\n"
     "\n"
     "Exit status: 0 when every file was written, 1 when a row or the header is\n"
-    "wrong (nothing written), 2 for a usage error or a file that cannot be read\n"
-    "or written.\n"};
+    "wrong (nothing written), 2 for a usage error, a file of the wrong kind, or a\n"
+    "file that cannot be read or written.\n"};
 
 // A roster or starting file larger than this is no roster or settings file.
 constexpr std::size_t largest_input = 16u << 20;
@@ -163,6 +167,9 @@ int fleet_command(const Arguments& arguments, Streams streams)
         report_usage_error(streams.err, "fleet", "missing", from == nullptr ? "--from" : "--output");
         return exit_usage;
     }
+    const NamedFile named[] = {{roster_path, FileSlot::roster}, {from, FileSlot::start}};
+    if (!check_named_files(fleet_usage.name, named, streams.err))
+        return exit_usage;
     PlayerSettings start;
     FleetStart kind;
     if (const int status = read_start(from, start, kind, streams); status >= 0)

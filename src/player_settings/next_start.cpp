@@ -117,6 +117,9 @@ int next_start_command(const Arguments& arguments, Streams streams)
                            "");
         return exit_usage;
     }
+    const NamedFile named[] = {{file, FileSlot::settings_text}, {record, FileSlot::record}};
+    if (!check_named_files(next_start_usage.name, named, streams.err))
+        return exit_usage;
     NextStartInput input;
     if (record != nullptr && !load_named_record(record, input.record, streams.err))
         return exit_usage;

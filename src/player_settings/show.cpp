@@ -49,8 +49,9 @@ int show_command(const Arguments& arguments, Streams streams)
 {
     const char* record = arguments.operands[0];
     const Secrets secrets = arguments.options[0] != nullptr ? Secrets::revealed : Secrets::masked;
+    const NamedFile named[] = {{record, FileSlot::record}};
     PlayerSettings settings;
-    if (!load_named_record(record, settings, streams.err))
+    if (!check_named_files(show_usage.name, named, streams.err) || !load_named_record(record, settings, streams.err))
         return exit_usage;
     std::fprintf(streams.out, "record %s%s\n", record,
                  secrets == Secrets::masked ? " (secrets hidden; --reveal-secrets shows them)" : "");

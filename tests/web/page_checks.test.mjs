@@ -165,8 +165,15 @@ test('a browser that cannot give the settings code memory for a file gets a clea
                 get: () => create,
                 set: (real) => {
                     create = (options) => real(options).then((core) => {
+                        // The module binds an export at its first call, putting
+                        // the real one in its place: put back after each call.
                         const malloc = core._malloc;
-                        core._malloc = (size) => (size > 65536 ? 0 : malloc(size));
+                        const limited = (size) => {
+                            const pointer = size > 65536 ? 0 : malloc(size);
+                            core._malloc = limited;
+                            return pointer;
+                        };
+                        core._malloc = limited;
                         return core;
                     });
                 },
