@@ -901,28 +901,35 @@
         const players = `${report.players} player${report.players === 1 ? '' : 's'}`;
         if (report.ready)
             return `${players}, every row right: save each player's settings file below.`;
+        if (report.headerRefused)
+            return `${players}. Nothing to save: the roster's header has problems; its rows are checked once it is right.`;
         const whose = report.rosterProblems.length > 0 ? 'and the roster itself have problems' : 'have problems';
         return `${players}. Nothing to save: ${report.rowsWithProblems} of ${report.players} rows ${whose}.`;
     }
 
 
+    // The row's problems, then its notes (values it sets that the player
+    // never uses in the mode chosen), which leave the row "ok".
     function rowChecks(row) {
         const cell = document.createElement('td');
         const status = document.createElement('span');
         status.className = 'status';
         status.textContent = row.status;
         cell.append(status);
-        if (row.problems.length === 0)
-            return cell;
-        const list = document.createElement('ul');
-        list.className = 'problems';
-        const sentences = row.more > 0 ? [...row.problems, `and ${row.more} more`] : row.problems;
-        for (const sentence of sentences) {
-            const item = document.createElement('li');
-            item.textContent = sentence;
-            list.append(item);
+        const problems = row.more > 0 ? [...row.problems, `and ${row.more} more`] : row.problems;
+        const notes = row.moreNotes > 0 ? [...row.notes, `and ${row.moreNotes} more notes`] : row.notes;
+        for (const [sentences, className] of [[problems, 'problems'], [notes, 'notes']]) {
+            if (sentences.length === 0)
+                continue;
+            const list = document.createElement('ul');
+            list.className = className;
+            for (const sentence of sentences) {
+                const item = document.createElement('li');
+                item.textContent = sentence;
+                list.append(item);
+            }
+            cell.append(list);
         }
-        cell.append(list);
         return cell;
     }
 
@@ -1019,6 +1026,7 @@
 
     function showFleet(name, report) {
         element('fleet-name').textContent = name;
+        element('fleet-reading').textContent = `, ${report.reading}`;
         const verdict = element('fleet-verdict');
         verdict.textContent = fleetVerdict(report);
         verdict.classList.toggle('has-problems', !report.ready);
