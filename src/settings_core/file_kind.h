@@ -101,12 +101,32 @@ constexpr bool starts_with(std::span<const std::uint8_t> bytes, std::string_view
     return true;
 }
 
-// A byte-order mark of UTF-16, or a settings file's first bracket with a
-// zero byte beside it, as Notepad's "Unicode" writes it.
+// Text in UTF-16, as Notepad's "Unicode" writes it: after a byte-order mark
+// or none, ASCII letters or blanks each with a zero byte beside it. Four of
+// them, where the file holds as many: a record's first bytes are the player
+// application's, and two of them may look like a byte-order mark.
 constexpr bool is_utf16(std::span<const std::uint8_t> bytes)
 {
-    return starts_with(bytes, "\xFF\xFE") || starts_with(bytes, "\xFE\xFF") ||
-           starts_with(bytes, std::string_view("[\0", 2)) || starts_with(bytes, std::string_view("\0[", 2));
+    if (bytes.size() < 2)
+        return false;
+    std::size_t at = 0;
+    bool little_endian = true;
+    if (starts_with(bytes, "\xFF\xFE") || starts_with(bytes, "\xFE\xFF")) {
+        little_endian = bytes[0] == 0xFF;
+        at = 2;
+    } else if ((bytes[0] == 0) == (bytes[1] == 0)) {
+        return false;
+    } else {
+        little_endian = bytes[1] == 0;
+    }
+    std::size_t letters = 0;
+    for (; at + 1 < bytes.size() && letters < 4; at += 2, ++letters) {
+        const std::uint8_t letter = little_endian ? bytes[at] : bytes[at + 1];
+        const std::uint8_t zero = little_endian ? bytes[at + 1] : bytes[at];
+        if (zero != 0 || !((letter >= 0x20 && letter < 0x7F) || is_token_separator(static_cast<char>(letter))))
+            return false;
+    }
+    return letters >= 2;
 }
 
 // The text fields of the layout whose text (up to its zero byte, within its
