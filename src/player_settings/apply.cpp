@@ -33,7 +33,8 @@ constexpr CommandLine apply_usage{
     "\n"
     "Exit status: 0 when every entry was taken as written, 1 when some were\n"
     "ignored, refused or misread (the others are applied, as on the player), 2\n"
-    "for a usage error or a file that cannot be read or written.\n"};
+    "for a usage error, a file that cannot be read or written, or a file of the\n"
+    "wrong kind (the two files swapped, say: the message says which is which).\n"};
 
 // The player's trace, from the replay: the same lines, except that every
 // token on a line that starts with a password key is left out as well.

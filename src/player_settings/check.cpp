@@ -58,7 +58,8 @@ constexpr CommandLine check_usage{
     "Exit status: 0 when the player would take every entry and the network\n"
     "can work with them (notes allowed), 1 when it would ignore or refuse any or\n"
     "there is a network warning, 2 for a usage error or a file that cannot be\n"
-    "read.\n"};
+    "read or is of the wrong kind (a record as FILE, a settings file as RECORD:\n"
+    "the message says which file is which).\n"};
 
 } // namespace
 

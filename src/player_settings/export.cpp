@@ -50,7 +50,8 @@ constexpr CommandLine export_usage{
     "  -h, --help            show this help and exit\n"
     "\n"
     "Exit status: 0 when written, 1 when some values cannot be exported (nothing\n"
-    "is written), 2 for a usage error or a file that cannot be read or written.\n"};
+    "is written), 2 for a usage error, a file that cannot be read or written, or\n"
+    "a RECORD that is no record (a settings file, say).\n"};
 
 void print_reason(std::FILE* err, const PlayerSettings& settings, Field field, Unexportable problem)
 {

@@ -52,7 +52,7 @@ constexpr CommandLine next_start_usage{
     "  -h, --help           show this help and exit\n"
     "\n"
     "Exit status: 0 when shown, 2 for a usage error or a file that cannot be\n"
-    "read.\n",
+    "read or is of the wrong kind (the message says which file is which).\n",
     1};
 
 void print_header(std::FILE* out, const char* file, const char* record, const char* status, Secrets secrets)

@@ -27,7 +27,8 @@ constexpr CommandLine show_usage{
     "  --reveal-secrets  show the secret fields' texts as well\n"
     "  -h, --help        show this help and exit\n"
     "\n"
-    "Exit status: 0 when shown, 2 for a usage error or a record that cannot be read.\n"};
+    "Exit status: 0 when shown, 2 for a usage error or a record that cannot be read\n"
+    "or is no record (a settings file, a picture: the message says what it is).\n"};
 
 void print_field_line(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule, Secrets secrets)
 {
