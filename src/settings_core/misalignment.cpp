@@ -144,7 +144,9 @@ void describe_reading(std::FILE* out, const TokenScan& scan, std::size_t entry, 
         std::fputs(": it is an entry export left out, which carries no value", out);
         break;
     case EntryReading::two_readings:
-        std::fputs(": the file does not tell which it is: ", out);
+        std::fputs(tokens < 3 ? ": the file does not tell which is missing: "
+                              : ": the file does not tell which belong to its value: ",
+                   out);
         print_two_readings(out, scan, entry, tokens);
         break;
     }
