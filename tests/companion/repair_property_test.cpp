@@ -194,6 +194,7 @@ struct Tally {
     int repaired = 0;
     int two_readings = 0;
     int already_meant = 0;
+    std::array<int, static_cast<std::size_t>(ClearRepair::restore_value) + 1> by_repair{};
 };
 
 // The first repair offered, or -1.
@@ -253,6 +254,8 @@ void check_case(const PlayerSettings& record, const std::vector<Entry>& exported
     case Expected::repaired: {
         ++tally.repaired;
         ASSERT_GE(at, 0) << "a repair is sure here";
+        std::size_t count = 0;
+        ++tally.by_repair[static_cast<std::size_t>(repair_at(replay, static_cast<std::size_t>(at), count))];
         const std::string repaired = written([&](std::FILE* out) {
             EXPECT_TRUE(repair_settings_text(out, bytes_of(text), record, static_cast<std::size_t>(at)));
         });
@@ -295,6 +298,13 @@ TEST(RepairProperty, the_repaired_file_gives_the_values_the_damaged_file_meant_a
     std::printf("repairs: %d cases (59 positions x %zu damages x %zu values, every one, no seed): %d repaired, %d with "
                 "two readings, %d already as meant\n",
                 tally.cases, damages.size(), values.size(), tally.repaired, tally.two_readings, tally.already_meant);
+    std::printf("repairs made: %d entries put back, %d written again, %d repeats dropped, %d placeholder areas "
+                "written again, %d lost values restored\n",
+                tally.by_repair[static_cast<std::size_t>(ClearRepair::insert_missing_entries)],
+                tally.by_repair[static_cast<std::size_t>(ClearRepair::realign_entry)],
+                tally.by_repair[static_cast<std::size_t>(ClearRepair::drop_repeated_entry)],
+                tally.by_repair[static_cast<std::size_t>(ClearRepair::rewrite_placeholders)],
+                tally.by_repair[static_cast<std::size_t>(ClearRepair::restore_value)]);
     EXPECT_EQ(tally.cases, static_cast<int>(import_entry_count * damages.size() * values.size()));
 }
 
