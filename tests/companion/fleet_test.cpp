@@ -439,6 +439,23 @@ TEST(Fleet, refuses_a_starting_settings_file_the_player_would_not_take_whole)
     EXPECT_FALSE(file_exists(folder.path("fleet")));
 }
 
+// The last entry's remark where its value belongs: the player would store
+// the remark as the feed's address.
+TEST(Fleet, refuses_a_starting_settings_file_whose_last_value_was_lost)
+{
+    ScratchFolder folder;
+    std::vector<TextEntry> entries = full_entries();
+    entries.back() = {"[RssAddress]", "text:at-most-63-characters", ""};
+    write_whole_file(folder.path("start.txt"), settings_text(entries));
+
+    const ToolRun run = run_fleet(folder, good_roster, folder.path("start.txt"));
+    EXPECT_EQ(run.status, 1) << run.all();
+    EXPECT_NE(run.err.find("start.txt: the player would not take 1 of its entries as written; nothing written"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(file_exists(folder.path("fleet")));
+}
+
 TEST(Fleet, refuses_a_roster_of_more_than_10000_players)
 {
     ScratchFolder folder;
