@@ -13,6 +13,7 @@
 #include "player_settings/check.h"
 #include "player_settings/export.h"
 #include "player_settings/next_start.h"
+#include "player_settings/repair.h"
 #include "player_settings/show.h"
 #ifdef PLAYER_SETTINGS_FLEET
 #include "player_settings/fleet.h"
@@ -31,6 +32,7 @@ constexpr Command commands[] = {
     {"show", show_command_line, show_command},
     {"export", export_command_line, export_command},
     {"apply", apply_command_line, apply_command},
+    {"repair", repair_command_line, repair_command},
     {"next-start", next_start_command_line, next_start_command},
 #ifdef PLAYER_SETTINGS_FLEET
     {"fleet", fleet_command_line, fleet_command},
@@ -65,6 +67,9 @@ constexpr const char* usage =
     "  show RECORD [--reveal-secrets] the settings held in RECORD\n"
     "  export RECORD [-o FILE]        a complete settings text file for RECORD\n"
     "  apply FILE RECORD              apply FILE to RECORD as the player does\n"
+    "  repair FILE [--record RECORD] -o OUT\n"
+    "                                 FILE with every sure repair made, written\n"
+    "                                 to OUT; what it cannot decide is listed\n"
     "  next-start [FILE] [--record RECORD] [--status STATUS]\n"
     "                                 show what the player will do at its next\n"
     "                                 start: each command and wait, the resolver\n"
@@ -75,9 +80,9 @@ constexpr const char* usage =
 #endif
     "\n"
     "Exit status: 0 when all is well, 1 when the player would ignore or refuse\n"
-    "something, when its network could not work with a value it takes, or when\n"
-    "export meets values it cannot carry, 2 for a usage error or a file that\n"
-    "cannot be used.\n";
+    "something, when its network could not work with a value it takes, when\n"
+    "export meets values it cannot carry, or when repair leaves something\n"
+    "undecided, 2 for a usage error or a file that cannot be used.\n";
 
 int run_command(int argc, char** argv, Streams streams)
 {
