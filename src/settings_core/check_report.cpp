@@ -8,6 +8,7 @@
 #include "settings_core/export_text.h"
 #include "settings_core/field_display.h"
 #include "settings_core/misalignment.h"
+#include "settings_core/write_back.h"
 #include "settings/record_fields.h"
 
 namespace {
@@ -352,6 +353,7 @@ void print_check_report(std::FILE* out, const Replay& replay, bool with_record)
         print_password_note(out, replay, position);
         if (starts_misalignment(replay, position))
             print_explanation(out, replay, position, "   -> ");
+        print_lines_to_write_back(out, replay, position, with_record);
         print_position_warnings(out, replay, warnings, position);
     }
 }
