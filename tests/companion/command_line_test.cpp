@@ -47,6 +47,8 @@ const std::array command_line_cases = {
     CommandLineCase{"export_help", {"export", "x", "--help"}, 0, true,
                     "Usage: player_settings export RECORD [-o FILE] [--skip-unexportable]\n"},
     CommandLineCase{"apply_help", {"apply", "--help"}, 0, true, "Usage: player_settings apply FILE RECORD\n"},
+    CommandLineCase{"repair_help", {"repair", "--help"}, 0, true,
+                    "Usage: player_settings repair FILE [--record RECORD] -o OUT\n"},
     CommandLineCase{"next_start_help", {"next-start", "--help"}, 0, true,
                     "Usage: player_settings next-start [FILE] [--record RECORD] [--status STATUS]\n"},
     CommandLineCase{"missing_operand", {"apply", "{dir}/settings.txt"}, 2, false,
