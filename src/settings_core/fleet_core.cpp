@@ -141,6 +141,8 @@ bool find_value_problem(const EntryRule& rule, const Cell& cell, RowProblemKind&
 {
     if (holds_separator(cell.view()))
         problem = RowProblemKind::blank;
+    else if (cell.view() == export_remark(rule).view())
+        problem = RowProblemKind::lost_value;
     else if (rule.kind == EntryKind::text && cell.length > longest_text_value(rule.field))
         problem = RowProblemKind::too_long;
     else if (rule.kind == EntryKind::choice && (cell.length > longest_value || code_for_word(rule.field, cell.view()) < 0))

@@ -97,6 +97,7 @@ enum class RowProblemKind : std::uint8_t {
     cell_count,    // `detail` cells where the header has another number
     no_word,       // the value is no word of the field's list (case counts)
     not_a_number,  // a number field takes a number from 0 to 255
+    lost_value,    // the cell is the remark export writes after this key: the value was lost
     blank,         // a value in a settings file cannot hold a blank, tab, line break or zero byte
     too_long,      // `detail` characters, more than the field or a value holds
     no_name,       // the DeviceName cell is empty

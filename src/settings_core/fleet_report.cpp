@@ -59,6 +59,12 @@ void print_cell_problem(std::FILE* out, Field field, const RowProblem& problem)
         print_cell(out, field, problem);
         std::fputs(" is no number from 0 to 255", out);
         break;
+    case RowProblemKind::lost_value:
+        print_cell(out, field, problem);
+        std::fputs(" is lost: it is the remark a settings file writes after this key, not a value (copied from a "
+                   "remark column, or the value's cell was emptied and the row moved up); enter the value",
+                   out);
+        break;
     case RowProblemKind::blank:
         print_cell(out, field, problem);
         std::fputs(" holds a blank, tab, line break or zero byte, which a value in a settings file cannot hold", out);
