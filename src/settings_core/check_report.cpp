@@ -31,6 +31,7 @@ constexpr VerdictWords verdict_words[] = {
     {Verdict::leftover, "leftover", "leftover"},
     {Verdict::misread, "misread", "misread"},
     {Verdict::value_lost, "value_lost", "lost"},
+    {Verdict::misplaced, "misplaced", "misplaced"},
 };
 
 constexpr bool verdict_words_in_order()
@@ -38,7 +39,7 @@ constexpr bool verdict_words_in_order()
     for (std::size_t i = 0; i < std::size(verdict_words); ++i)
         if (static_cast<std::size_t>(verdict_words[i].verdict) != i)
             return false;
-    return std::size(verdict_words) == static_cast<std::size_t>(Verdict::value_lost) + 1;
+    return std::size(verdict_words) == static_cast<std::size_t>(Verdict::misplaced) + 1;
 }
 static_assert(verdict_words_in_order());
 
@@ -154,6 +155,24 @@ void print_lost_value(std::FILE* out, const Replay& replay, std::size_t position
     } else {
         std::fputs(", so the field keeps ", out);
         print_taken(out, replay, position);
+    }
+}
+
+// The player takes the value, but it is another entry's: which one, when
+// the shift is sure. A password that moved here stays hidden.
+void print_misplaced(std::FILE* out, const Replay& replay, std::size_t position)
+{
+    const ValueShift& shift = replay.shift;
+    std::fputs("the player takes ", out);
+    print_slot(out, replay.positions[position].slots.value);
+    const std::size_t owner = owner_of_value(shift, position);
+    if (!shift.sure || position < shift.first)
+        std::fputs(", but the values below may have moved by a line", out);
+    else if (owner == import_entry_count)
+        std::fputs(", but it looks like a value inserted above the values that moved down", out);
+    else {
+        std::fputs(", but it looks like the value of ", out);
+        print_entry_label(out, owner);
     }
 }
 
@@ -294,6 +313,9 @@ void print_position_detail(std::FILE* out, const Replay& replay, std::size_t pos
     case Verdict::value_lost:
         print_lost_value(out, replay, position, with_record);
         break;
+    case Verdict::misplaced:
+        print_misplaced(out, replay, position);
+        break;
     }
 }
 
@@ -332,6 +354,11 @@ NetworkWarnings check_network_warnings(const Replay& replay, bool with_record)
             if (sets_its_field(replay.positions[position].verdict))
                 known[static_cast<std::size_t>(import_entries[position].field)] = true;
     }
+    // A value on another entry's line says nothing of this field's network,
+    // and may be a password: the shift is reported instead.
+    for (std::size_t position = 0; position < import_entry_count; ++position)
+        if (replay.positions[position].verdict == Verdict::misplaced)
+            known[static_cast<std::size_t>(import_entries[position].field)] = false;
     return find_network_warnings(replay.after, known);
 }
 
@@ -353,6 +380,11 @@ void print_check_report(std::FILE* out, const Replay& replay, bool with_record)
         print_password_note(out, replay, position);
         if (starts_misalignment(replay, position))
             print_explanation(out, replay, position, "   -> ");
+        if (replay.shift.direction != ShiftDirection::none && position == replay.shift.earliest) {
+            std::fputs("   -> ", out);
+            describe_value_shift(out, replay.scan, replay.shift);
+            std::fputc('\n', out);
+        }
         print_lines_to_write_back(out, replay, position, with_record);
         print_position_warnings(out, replay, warnings, position);
     }
@@ -374,8 +406,15 @@ void print_check_summary(std::FILE* out, const Replay& replay, bool with_record)
         std::fprintf(out, ", %d misread", counts.misread);
     if (counts.lost > 0)
         std::fprintf(out, ", %d with a lost value", counts.lost);
+    if (counts.misplaced > 0)
+        std::fprintf(out, ", %d misplaced", counts.misplaced);
     std::fputs("; positions 55 and 56 read and dropped\n", out);
     print_where_it_went_off(out, replay);
+    if (replay.shift.direction != ShiftDirection::none) {
+        std::fputs("values shifted: ", out);
+        describe_value_shift(out, replay.scan, replay.shift);
+        std::fputc('\n', out);
+    }
     print_passwords_with_blanks(out, replay.scan);
     const std::size_t read = 3 * import_entry_count;
     if (replay.scan.more || replay.scan.count > read)

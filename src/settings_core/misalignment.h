@@ -31,6 +31,7 @@ enum class ClearRepair : std::uint8_t {
     drop_repeated_entry,    // the entry before this position is written twice with one value
     rewrite_placeholders,   // [Log_Del] and the two placeholder entries before this position
     restore_value,          // this position's own entry lost its value: the record's takes its place
+    shift_values_back,      // from this position on, each line holds its neighbour's value: moved back
 };
 
 // The clear repair for the first position (0-based) of a run of positions

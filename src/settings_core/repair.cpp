@@ -216,6 +216,71 @@ bool write_restored(std::FILE* out, std::span<const std::uint8_t> text, const To
            });
 }
 
+// The token range one line's replacement takes: its value alone in an
+// entry of three tokens, the whole entry otherwise.
+struct LineReplacement {
+    std::size_t first_token = 0;
+    std::size_t last_token = 0;
+    bool whole_entry = false;
+};
+
+LineReplacement replacement_of(const TokenScan& scan, std::size_t position, bool whole_entry)
+{
+    const std::size_t tokens = tokens_of_position(scan, position);
+    if (tokens == 3 && !whole_entry)
+        return {3 * position + 1, 3 * position + 1, false};
+    return {3 * position, 3 * position + (tokens > 0 ? tokens - 1 : 0), true};
+}
+
+// One line of a shift moved back: the value of the line `from` (a token
+// index), or the record's where no line holds it, its whole entry written
+// as export writes it (left out where the record's value cannot be
+// carried).
+bool write_moved_value(std::FILE* out, std::span<const std::uint8_t> text, std::size_t position, bool whole_entry,
+                       long from, const PlayerSettings& record)
+{
+    ByteRange value;
+    const bool moved = from >= 0 && find_token(text, static_cast<std::size_t>(from), value);
+    if (!whole_entry && moved) {
+        write_bytes(out, text, value.begin, value.end);
+        return true;
+    }
+    EntryLines lines;
+    if (!open_lines(lines))
+        return false;
+    if (moved)
+        write_entry_with_value(lines.out, import_entries[position], token_text(text, value));
+    else
+        write_settings_entry(lines.out, record, import_entries[position]);
+    write_lines(out, lines);
+    return true;
+}
+
+// Each line from the shift's first on gets the value its neighbour's line
+// holds; the one value no line holds comes from the record.
+bool write_shifted_back(std::FILE* out, std::span<const std::uint8_t> text, const Replay& replay,
+                        const PlayerSettings& record)
+{
+    const ValueShift& shift = replay.shift;
+    std::size_t written = 0;
+    for (std::size_t position = shift.first; position < import_entry_count; ++position) {
+        const bool up = shift.direction == ShiftDirection::up;
+        const bool unknown = position == shift.unknown;
+        const LineReplacement line = replacement_of(replay.scan, position, unknown);
+        ByteRange begin, end;
+        if (!find_token(text, line.first_token, begin) || !find_token(text, line.last_token, end))
+            return false;
+        const std::size_t source = up ? position - 1 : position + 1;
+        const long from = unknown ? -1 : token_in_slot(replay.scan, source, 1);
+        write_bytes(out, text, written, begin.begin);
+        if (!write_moved_value(out, text, position, line.whole_entry, from, record))
+            return false;
+        written = end.end;
+    }
+    write_bytes(out, text, written, text.size());
+    return true;
+}
+
 // The mark is the start of the first token.
 bool write_without_mark(std::FILE* out, std::span<const std::uint8_t> text)
 {
@@ -285,6 +350,9 @@ ClearRepair repair_at(const Replay& replay, std::size_t position, std::size_t& c
     count = 0;
     if (position >= import_entry_count)
         return ClearRepair::none;
+    if (replay.shift.direction != ShiftDirection::none)
+        return replay.shift.sure && position == replay.shift.first ? ClearRepair::shift_values_back
+                                                                   : ClearRepair::none;
     if (starts_misalignment(replay, position))
         return clear_repair(replay.scan, position, count);
     return value_needs_restoring(replay, position) ? ClearRepair::restore_value : ClearRepair::none;
@@ -331,6 +399,13 @@ void print_repair_label(std::FILE* out, const Replay& replay, std::size_t positi
         print_entry_label(out, position);
         std::fputs(" again in its place, with its value from the record", out);
         break;
+    case ClearRepair::shift_values_back:
+        std::fprintf(out, "Move the values from line %u on back %s by one line, with the value of ",
+                     static_cast<unsigned>(replay.scan.tokens[3 * position].line),
+                     replay.shift.direction == ShiftDirection::up ? "down" : "up");
+        print_entry_label(out, replay.shift.unknown);
+        std::fputs(" from the record", out);
+        break;
     }
 }
 
@@ -355,6 +430,8 @@ bool write_repaired_text(std::FILE* out, std::span<const std::uint8_t> text, con
         return write_placeholders_again(out, text, replay.scan, record);
     case ClearRepair::restore_value:
         return write_restored(out, text, replay.scan, position, record);
+    case ClearRepair::shift_values_back:
+        return write_shifted_back(out, text, replay, record);
     }
     return false;
 }

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "settings_core/field_display.h"
+
 namespace {
 
 bool is_left_out_key(std::string_view key, std::string_view expected)
@@ -57,6 +59,28 @@ void hide_password_line_tokens(const TokenScan& scan, std::size_t position, Entr
     slots.remark.secret = slots.remark.secret || hidden(2);
 }
 
+// A value that moved to another key's line stays hidden when it came from
+// a password's line: the player's rule follows the key, not the value.
+void mark_misplaced_values(Replay& replay)
+{
+    replay.shift = find_value_shift(replay.scan, replay.before);
+    const ValueShift& shift = replay.shift;
+    for (std::size_t position = 0; position < import_entry_count; ++position) {
+        ReplayedPosition& replayed = replay.positions[position];
+        if (!is_misplaced(shift, position) || replayed.verdict == Verdict::dropped)
+            continue;
+        replayed.verdict = Verdict::misplaced;
+        const std::size_t neighbour = shift.direction == ShiftDirection::up ? position + 1 : position - 1;
+        const EntryRule& from = import_entries[neighbour];
+        if (from.kind == EntryKind::skipped || !is_secret_field(from.field))
+            continue;
+        replayed.slots.value.secret = true;
+        const long index = token_in_slot(replay.scan, position, 1);
+        if (index >= 0)
+            replay.scan.tokens[static_cast<std::size_t>(index)].secret = true;
+    }
+}
+
 } // namespace
 
 void replay_settings_text(int fd, Replay& replay)
@@ -74,6 +98,7 @@ void replay_settings_text(int fd, Replay& replay)
         replay.positions[position] = {slots, judge(replay.scan, position, slots, outcome)};
         hide_password_line_tokens(replay.scan, position, replay.positions[position].slots);
     }
+    mark_misplaced_values(replay);
 }
 
 bool is_problem(Verdict verdict)
@@ -110,6 +135,9 @@ VerdictCounts count_verdicts(const Replay& replay)
             break;
         case Verdict::value_lost:
             ++counts.lost;
+            break;
+        case Verdict::misplaced:
+            ++counts.misplaced;
             break;
         }
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "settings_core/shifted_values.h"
 #include "settings_core/token_scan.h"
 #include "settings/record_layout.h"
 #include "settings/text_import.h"
@@ -23,6 +24,7 @@ enum class Verdict : std::uint8_t {
     leftover,     // taken, but the file ended after the key: the value is the previous entry's
     misread,      // a number field's value is no number from 0 to 255: the player stores another
     value_lost,   // the word after the key is the remark export writes for it: the value was lost
+    misplaced,    // taken, but the values are shifted by a line: this line holds another entry's
 };
 
 struct ReplayedPosition {
@@ -35,6 +37,7 @@ struct Replay {
     PlayerSettings after;
     std::array<ReplayedPosition, import_entry_count> positions;
     TokenScan scan;
+    ValueShift shift; // the values column shifted by a line, if it is
 };
 
 struct VerdictCounts {
@@ -45,7 +48,8 @@ struct VerdictCounts {
     int leftover = 0;
     int misread = 0;
     int lost = 0; // value_lost
-    int problems() const { return ignored + refused + leftover + misread + lost; }
+    int misplaced = 0;
+    int problems() const { return ignored + refused + leftover + misread + lost + misplaced; }
 };
 
 // The key export writes for an entry it leaves out: it matches no position.

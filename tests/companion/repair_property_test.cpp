@@ -194,7 +194,7 @@ struct Tally {
     int repaired = 0;
     int two_readings = 0;
     int already_meant = 0;
-    std::array<int, static_cast<std::size_t>(ClearRepair::restore_value) + 1> by_repair{};
+    std::array<int, static_cast<std::size_t>(ClearRepair::shift_values_back) + 1> by_repair{};
 };
 
 // The first repair offered, or -1.
