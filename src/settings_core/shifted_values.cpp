@@ -94,7 +94,8 @@ ValueShift shift_of(const TokenScan& scan, const PlayerSettings& record, const R
     // may be.
     std::size_t start = run.first;
     bool sure = run.earliest == run.first;
-    for (std::size_t candidate = run.first + 1; !sure && candidate-- > run.earliest;)
+    // The earliest start the record bears out explains the most lines.
+    for (std::size_t candidate = run.earliest; !sure && candidate <= run.first; ++candidate)
         if (record_agrees(scan, record, run, candidate, step)) {
             start = candidate;
             sure = true;
