@@ -93,6 +93,11 @@ void write_notes(std::FILE* out, const ReportInput& input, std::size_t position)
         json_sentence(out, [&](std::FILE* sentence) { print_explanation(sentence, input, position); });
         before = ",";
     }
+    if (replay.shift.direction != ShiftDirection::none && position == replay.shift.earliest) {
+        std::fputs(before, out);
+        json_sentence(out, [&](std::FILE* sentence) { describe_value_shift(sentence, replay.scan, replay.shift); });
+        before = ",";
+    }
     write_position_warnings(out, input, position, before);
     std::fputc(']', out);
 }
@@ -152,6 +157,9 @@ void print_counts(std::FILE* out, const Replay& replay)
     if (counts.lost > 0)
         std::fprintf(out, "; %d ha%s lost %s value", counts.lost, counts.lost == 1 ? "s" : "ve",
                      counts.lost == 1 ? "its" : "their");
+    if (counts.misplaced > 0)
+        std::fprintf(out, "; %d hold%s another entry's value, the values being shifted by a line", counts.misplaced,
+                     counts.misplaced == 1 ? "s" : "");
     std::fputs(". It reads and drops positions 55 and 56.", out);
 }
 
@@ -195,6 +203,10 @@ void write_summary(std::FILE* out, const ReportInput& input)
         const std::size_t row = entry_before_has_tokens_off(replay.scan, position, tokens) ? position : position + 1;
         write_summary_item(out, before, row, [&](std::FILE* sentence) { print_explanation(sentence, input, position); });
     }
+    if (replay.shift.direction != ShiftDirection::none)
+        write_summary_item(out, before, replay.shift.earliest + 1, [&](std::FILE* sentence) {
+            describe_value_shift(sentence, replay.scan, replay.shift);
+        });
     const std::size_t read = std::min(replay.scan.count, 3 * import_entry_count);
     for (std::size_t i = 0; i < read; ++i) {
         const std::size_t words = password_words(replay.scan.tokens[i]);

@@ -2,6 +2,7 @@
 // The page's saves: the settings file as export writes it, and the check
 // that the player, reading it on the record it goes to, gets every value
 // the form shows.
+#include <algorithm>
 #include <cstdlib>
 
 #include "settings_core/bytes_in_memory.h"
@@ -93,8 +94,23 @@ std::uint8_t* export_text(const PlayerSettings& settings, bool without_passwords
     return reinterpret_cast<std::uint8_t*>(file.text);
 }
 
+// The record as the player would leave it, but a value on another entry's
+// line (the values shifted by a line) leaves its field as the record held
+// it: it is no value of that field, and may be a password.
 bool apply_text(PlayerSettings& settings, std::span<const std::uint8_t> text)
 {
-    return apply_settings_bytes(text, settings);
+    Replay replay;
+    replay.before = settings;
+    if (!replay_settings_bytes(text, replay))
+        return apply_settings_bytes(text, settings);
+    for (std::size_t position = 0; position < import_entry_count; ++position) {
+        if (replay.positions[position].verdict != Verdict::misplaced)
+            continue;
+        const FieldLayout& field = layout_of(import_entries[position].field);
+        std::copy_n(settings.bytes.begin() + field.offset, field.room, replay.after.bytes.begin() + field.offset);
+    }
+    const bool changed = replay.after.bytes != settings.bytes;
+    settings = replay.after;
+    return changed;
 }
 
