@@ -8,7 +8,9 @@
 
 #include <array>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "companion_fixtures.h"
 #include "tool_run.h"
@@ -61,12 +63,52 @@ std::string swapped_with_next(const std::string& text, const std::string& key, c
     return result.insert(line_start(result, next) + line_of(result, next).size(), line_of(text, key));
 }
 
+// The values column moved a line from the line of `key` on: up (the value
+// there deleted, the last line given a new one) or down (a value inserted
+// there, the last value off the end).
+std::string with_values_shifted(const std::string& text, const std::string& key, bool up, const std::string& typed)
+{
+    std::vector<std::array<std::string, 3>> lines;
+    std::istringstream in(text);
+    for (std::array<std::string, 3> line; in >> line[0] >> line[1] >> line[2];)
+        lines.push_back(line);
+    std::size_t first = 0;
+    while (first < lines.size() && lines[first][0] != key)
+        ++first;
+    std::vector<std::string> values;
+    for (const auto& line : lines)
+        values.push_back(line[1]);
+    std::string shifted;
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        std::string value = values[at];
+        if (at >= first && up)
+            value = at + 1 < lines.size() ? values[at + 1] : typed;
+        else if (at >= first)
+            value = at == first ? typed : values[at - 1];
+        shifted += lines[at][0] + " " + value + " " + lines[at][2] + "\n";
+    }
+    return shifted;
+}
+
+// The words of each line with single blanks between them: a shift's repair
+// keeps the file's own spacing and writes the value from the record as
+// export writes its line.
+std::string single_spaced(const std::string& text)
+{
+    std::string result;
+    std::istringstream in(text);
+    for (std::array<std::string, 3> line; in >> line[0] >> line[1] >> line[2];)
+        result += line[0] + " " + line[1] + " " + line[2] + "\n";
+    return result;
+}
+
 struct RepairCase {
     const char* name;
     std::string (*damage)(const std::string& exported);
     int status;
     const char* printed;   // a line of the report
     bool gives_the_export; // otherwise the file is written as it was
+    bool single_spaced = false; // the export compared with single blanks
 };
 
 void PrintTo(const RepairCase& row, std::ostream* out)
@@ -93,6 +135,16 @@ const std::array repair_cases = {
     RepairCase{"two_lost_lines_far_apart",
                [](const std::string& text) { return without_line(without_line(text, "[Mask]"), "[DeviceName]"); }, 0,
                "summary: 2 repairs made, 0 places left undecided", true},
+    RepairCase{"values_shifted_up",
+               [](const std::string& text) { return with_values_shifted(text, "[Gateway]", true, "http://203.0.113.5/x"); },
+               0, "repaired: Move the values from line 5 on back down by one line, with the value of Gateway [Gateway] "
+                  "from the record\n",
+               true, true},
+    RepairCase{"values_shifted_down",
+               [](const std::string& text) { return with_values_shifted(text, "[FTP_Server]", false, "Off"); }, 0,
+               "repaired: Move the values from line 10 on back up by one line, with the value of Feed address "
+               "[RssAddress] from the record\n",
+               true, true},
     RepairCase{"two_readings_left_undecided",
                [](const std::string& text) { return with_value(text, "[IPAddress]", "198.51.100.9 extra"); }, 1,
                "left undecided at position 4, Network mask [Mask]: ", false},
@@ -118,7 +170,11 @@ TEST_P(RepairCommand, makes_every_sure_repair_and_says_what_it_left)
                                           folder.path("player.settings"), "-o", folder.path("mended.txt")});
     EXPECT_EQ(run.status, row.status) << run.all();
     EXPECT_NE(run.out.find(row.printed), std::string::npos) << run.out;
-    EXPECT_EQ(read_whole_file(folder.path("mended.txt")), row.gives_the_export ? exported : damaged);
+    const std::string mended = read_whole_file(folder.path("mended.txt"));
+    if (row.single_spaced)
+        EXPECT_EQ(single_spaced(mended), single_spaced(exported)) << mended;
+    else
+        EXPECT_EQ(mended, row.gives_the_export ? exported : damaged);
     EXPECT_EQ(read_whole_file(folder.path("QuillonSetting.txt")), damaged) << "the input is only read";
     for (const char* secret : {"wifi-secret-1", "ftp-secret-2", "http-secret-3", "download-secret-4", "lock-secret-5"})
         EXPECT_EQ(run.all().find(secret), std::string::npos) << secret;

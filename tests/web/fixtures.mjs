@@ -83,7 +83,24 @@ export const brokenFiles = [
     ['remark_of_another_key_without_a_remark', () => withEntry('[WiFi_SSID]', 'On/Off', '')],
     ['line_written_twice', () => withEntryBefore('[Gateway]', ['[Mask]', '255.255.255.0', 'mask'])],
     ['line_written_twice_with_two_values', () => withEntryBefore('[Gateway]', ['[Mask]', '255.255.0.0', 'mask'])],
+    // The values column shifted by a line from [Gateway] on, keys in place,
+    // as when a cell is deleted or inserted in a spreadsheet.
+    ['values_shifted_up_from_gateway', () => withValuesShifted(4, 1)],
+    ['values_shifted_down_from_gateway', () => withValuesShifted(4, -1)],
 ];
+
+// Each value from `first` (0-based) on moved a line up (step 1) or down
+// (step -1); the line left over gets a value of its own kind.
+function withValuesShifted(first, step) {
+    const entries = fullEntries();
+    const values = entries.map(([, value]) => value);
+    return changed((shifted) => {
+        for (let at = first; at < shifted.length; ++at) {
+            const from = at + step;
+            shifted[at][1] = from >= first && from < values.length ? values[from] : (step > 0 ? 'http://203.0.113.77/feed.xml' : 'Off');
+        }
+    });
+}
 
 // One entry's value and remark replaced; an empty one leaves the entry a
 // word short.

@@ -29,6 +29,8 @@ const repairs = [
     ['remark_missing_keeps_a_new_value', 'Write IP address [IPAddress] again in its place, keeping its value'],
     ['value_lost_in_the_last_entry', 'Write Feed address [RssAddress] again in its place, with its value from the record'],
     ['line_written_twice', 'Drop the second Network mask [Mask], which repeats the first'],
+    ['values_shifted_up_from_gateway', 'Move the values from line 5 on back down by one line, with the value of Gateway [Gateway] from the record'],
+    ['values_shifted_down_from_gateway', 'Move the values from line 5 on back up by one line, with the value of Feed address [RssAddress] from the record'],
 ];
 
 test('a clear repair makes a file the player takes whole, as player_settings check confirms', async (t) => {
@@ -135,4 +137,23 @@ test('where no repair is sure, the page lists the settings the form shows from t
     const missed = await notTaken();
     assert.ok(missed.includes('Time zone, minutes [TimeZone_Min]'), missed.join(', '));
     assert.ok(!missed.includes('Time zone, hours [TimeZone_Hr]'), missed.join(', '));
+});
+
+// A password that moved onto another key's line is shown nowhere: not in
+// the report, not in the form, whose misplaced fields keep the record's.
+test('a shifted file shows no password, and its misplaced rows are not taken', async (t) => {
+    for (const name of ['values_shifted_up_from_gateway', 'values_shifted_down_from_gateway'])
+        await t.test(name, async () => {
+            await openBroken(name);
+            const shown = await page().evaluate(() => document.body.innerText + '\n' +
+                [...document.querySelectorAll('input, textarea, select')].map((field) => field.value).join('\n'));
+            for (const secret of ['wifi-secret-1', 'ftp-secret-2', 'http-secret-3', 'download-secret-4', 'lock-secret-5'])
+                assert.ok(!shown.includes(secret), `${secret} is shown`);
+            const report = await pageReport(page());
+            const misplaced = report.positions.filter((position) => position.label === 'misplaced');
+            assert.ok(misplaced.length > 20, JSON.stringify(report.positions.map((position) => position.label)));
+            const notTaken = await page().locator('#not-taken-list [role=listitem]').allTextContents();
+            for (const position of misplaced)
+                assert.ok(notTaken.some((item) => item.endsWith(position.key)), `${position.key} is taken by the form`);
+        });
 });
