@@ -70,6 +70,8 @@ void mark_misplaced_values(Replay& replay)
         if (!is_misplaced(shift, position) || replayed.verdict == Verdict::dropped)
             continue;
         replayed.verdict = Verdict::misplaced;
+        if (shift.direction == ShiftDirection::down && position == 0)
+            continue;
         const std::size_t neighbour = shift.direction == ShiftDirection::up ? position + 1 : position - 1;
         const EntryRule& from = import_entries[neighbour];
         if (from.kind == EntryKind::skipped || !is_secret_field(from.field))
