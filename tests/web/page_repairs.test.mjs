@@ -140,13 +140,15 @@ test('where no repair is sure, the page lists the settings the form shows from t
 });
 
 // A password that moved onto another key's line is shown nowhere: not in
-// the report, not in the form, whose misplaced fields keep the record's.
+// the report, not in the form, whose misplaced fields keep the record's
+// (the password fields, hidden, hold the record's own).
 test('a shifted file shows no password, and its misplaced rows are not taken', async (t) => {
     for (const name of ['values_shifted_up_from_gateway', 'values_shifted_down_from_gateway'])
         await t.test(name, async () => {
             await openBroken(name);
             const shown = await page().evaluate(() => document.body.innerText + '\n' +
-                [...document.querySelectorAll('input, textarea, select')].map((field) => field.value).join('\n'));
+                [...document.querySelectorAll('input, textarea, select')].filter((field) => field.type !== 'password')
+                    .map((field) => field.value).join('\n'));
             for (const secret of ['wifi-secret-1', 'ftp-secret-2', 'http-secret-3', 'download-secret-4', 'lock-secret-5'])
                 assert.ok(!shown.includes(secret), `${secret} is shown`);
             const report = await pageReport(page());
