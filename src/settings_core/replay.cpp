@@ -63,7 +63,10 @@ void hide_password_line_tokens(const TokenScan& scan, std::size_t position, Entr
 // a password's line: the player's rule follows the key, not the value.
 void mark_misplaced_values(Replay& replay)
 {
-    replay.shift = find_value_shift(replay.scan, replay.before);
+    std::array<std::string_view, import_entry_count> values;
+    for (std::size_t position = 0; position < import_entry_count; ++position)
+        values[position] = replay.positions[position].slots.value.view();
+    replay.shift = find_value_shift(replay.scan, values, replay.before);
     const ValueShift& shift = replay.shift;
     for (std::size_t position = 0; position < import_entry_count; ++position) {
         ReplayedPosition& replayed = replay.positions[position];

@@ -30,12 +30,17 @@ bool keys_in_place(const TokenScan& scan)
     return true;
 }
 
-std::string_view value_at(const TokenScan& scan, std::size_t position)
-{
-    const std::size_t index = 3 * position + 1;
-    return index < scan.count && tokens_of_position(scan, position) >= 2 ? scan.tokens[index].view()
-                                                                          : std::string_view{};
-}
+// The value as the player read it: whole up to its value slot, where the
+// scan keeps only a token's start.
+struct Values {
+    const TokenScan& scan;
+    std::span<const std::string_view> read;
+    std::string_view at(std::size_t position) const
+    {
+        return position < read.size() && tokens_of_position(scan, position) >= 2 ? read[position]
+                                                                                 : std::string_view{};
+    }
+};
 
 // Whether this position's own value would be `value` in the record.
 bool record_holds(const PlayerSettings& record, std::size_t position, std::string_view value)
@@ -54,11 +59,11 @@ struct Run {
 
 // Lines [from, to] whose value may be the neighbour's (`step` +1 for the
 // next entry's, -1 for the one before's), from the end of the file back.
-Run find_run(const TokenScan& scan, std::size_t from, std::size_t to, int step)
+Run find_run(const Values& values, std::size_t from, std::size_t to, int step)
 {
     Run run{to + 1, to + 1, 0};
     for (std::size_t position = to + 1; position-- > from;) {
-        const std::string_view value = value_at(scan, position);
+        const std::string_view value = values.at(position);
         const std::size_t neighbour = static_cast<std::size_t>(static_cast<long>(position) + step);
         if (value.empty() || !fits_value_kind(neighbour, value))
             break;
@@ -73,7 +78,7 @@ Run find_run(const TokenScan& scan, std::size_t from, std::size_t to, int step)
 
 // Whether the record says the shift starts at `start`: the lines before it
 // hold their own values, those from it on their neighbour's.
-bool record_agrees(const TokenScan& scan, const PlayerSettings& record, const Run& run, std::size_t start, int step)
+bool record_agrees(const Values& values, const PlayerSettings& record, const Run& run, std::size_t start, int step)
 {
     for (std::size_t position = run.earliest; position <= run.first; ++position) {
         // The line a value was inserted at holds nothing the record knows.
@@ -81,13 +86,13 @@ bool record_agrees(const TokenScan& scan, const PlayerSettings& record, const Ru
             continue;
         const std::size_t owner =
             position < start ? position : static_cast<std::size_t>(static_cast<long>(position) + step);
-        if (!record_holds(record, owner, value_at(scan, position)))
+        if (!record_holds(record, owner, values.at(position)))
             return false;
     }
     return true;
 }
 
-ValueShift shift_of(const TokenScan& scan, const PlayerSettings& record, const Run& run, ShiftDirection direction)
+ValueShift shift_of(const Values& values, const PlayerSettings& record, const Run& run, ShiftDirection direction)
 {
     const int step = direction == ShiftDirection::up ? 1 : -1;
     // The first line holding another entry's value, and the earliest it
@@ -96,7 +101,7 @@ ValueShift shift_of(const TokenScan& scan, const PlayerSettings& record, const R
     bool sure = run.earliest == run.first;
     // The earliest start the record bears out explains the most lines.
     for (std::size_t candidate = run.earliest; !sure && candidate <= run.first; ++candidate)
-        if (record_agrees(scan, record, run, candidate, step)) {
+        if (record_agrees(values, record, run, candidate, step)) {
             start = candidate;
             sure = true;
         }
@@ -122,20 +127,21 @@ void print_line(std::FILE* out, const TokenScan& scan, std::size_t position)
 
 } // namespace
 
-ValueShift find_value_shift(const TokenScan& scan, const PlayerSettings& record)
+ValueShift find_value_shift(const TokenScan& scan, std::span<const std::string_view> read, const PlayerSettings& record)
 {
     if (!keys_in_place(scan))
         return {};
+    const Values values{scan, read};
     // Moved up, the last line holds whatever was typed there; moved down,
     // the first moved value stands one line after the one inserted.
-    const Run up = find_run(scan, 0, last_position - 1, 1);
-    const Run down = find_run(scan, 1, last_position, -1);
+    const Run up = find_run(values, 0, last_position - 1, 1);
+    const Run down = find_run(values, 1, last_position, -1);
     const bool up_found = up.evidence >= least_evidence;
     const bool down_found = down.evidence >= least_evidence;
     if (up_found && (!down_found || up.evidence > down.evidence))
-        return shift_of(scan, record, up, ShiftDirection::up);
+        return shift_of(values, record, up, ShiftDirection::up);
     if (down_found && (!up_found || down.evidence > up.evidence))
-        return shift_of(scan, record, down, ShiftDirection::down);
+        return shift_of(values, record, down, ShiftDirection::down);
     return {};
 }
 

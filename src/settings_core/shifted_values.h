@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
+#include <string_view>
 
 #include "settings_core/token_scan.h"
 #include "settings/record_layout.h"
@@ -31,10 +33,12 @@ struct ValueShift {
     std::size_t unknown = 0;
 };
 
-// The shift of the values of these slots, found from the file's value
-// tokens; none where a key is out of place. The record (the one the file is
-// checked on) only tells where the shift starts when the kinds cannot.
-ValueShift find_value_shift(const TokenScan& scan, const PlayerSettings& record);
+// The shift of the file's values, `read` holding each position's value as
+// the player read it; none where a key is out of place. The record (the one
+// the file is checked on) only tells where the shift starts when the kinds
+// cannot.
+ValueShift find_value_shift(const TokenScan& scan, std::span<const std::string_view> read,
+                            const PlayerSettings& record);
 
 // Whether the line of this position (0-based) holds another entry's value,
 // or may: it is not taken as its own.
