@@ -426,8 +426,16 @@ void print_check_summary(std::FILE* out, const Replay& replay, bool with_record)
                    out);
     else if (counts.problems() == 0)
         std::fputs("verdict: the player would take every entry of this file\n", out);
-    else
+    else if (counts.misplaced == 0)
         std::fprintf(out, "verdict: the player would not take %d of the 57 entries of this file, and deletes it "
                           "all the same\n",
                      counts.problems());
+    else if (counts.problems() == counts.misplaced)
+        std::fprintf(out, "verdict: the player would take %d of the 57 entries of this file from another entry's "
+                          "line, the values being shifted by a line, and deletes it all the same\n",
+                     counts.misplaced);
+    else
+        std::fprintf(out, "verdict: the player would not take %d of the 57 entries of this file and would take %d "
+                          "from another entry's line, and deletes it all the same\n",
+                     counts.problems() - counts.misplaced, counts.misplaced);
 }
