@@ -5,10 +5,13 @@
 // or gained a word or two written again in its place, an entry written twice
 // with one value written once, [Log_Del] and the placeholder entries after it
 // written again, an entry whose value was lost written again with the
-// record's. A repair never changes a value the file carries: where the file
+// record's, a values column shifted by a line moved back (the one value no
+// line holds taken from the record). A repair never changes a value the
+// file carries, though a shift's repair moves each to its own key: where the file
 // cannot tell whether a word is a value or a remark, none is offered.
 // Everything else in the file stays byte for byte as it was. The settings
-// editor page offers these repairs; the command line can make them too.
+// editor page offers these repairs; the command line's repair makes them all
+// (repair_all.h).
 #pragma once
 
 #include <cstddef>
