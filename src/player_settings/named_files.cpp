@@ -44,7 +44,7 @@ int open_regular(const char* path, std::FILE* err)
 
 } // namespace
 
-bool load_named_record(const char* path, PlayerSettings& settings, std::FILE* err)
+bool load_named_record(const char* path, PlayerSettings& settings, std::FILE* err, int* read)
 {
     const int fd = open_regular(path, err);
     if (fd < 0)
@@ -69,6 +69,8 @@ bool load_named_record(const char* path, PlayerSettings& settings, std::FILE* er
         std::fprintf(err, "player_settings: warning: %s holds %d of the %u bytes of a record; the rest reads as zero\n",
                      path, state.last_count, static_cast<unsigned>(SETTINGS_RECORD_SIZE));
     settings = state.m_settings;
+    if (read != nullptr)
+        *read = state.last_count;
     return true;
 }
 
