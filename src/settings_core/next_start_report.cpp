@@ -169,7 +169,7 @@ void print_saved_changes(std::FILE* out, const NextStart& start, Secrets secrets
 {
     for_each_saved_change(start, [&](std::string_view key, Field field) {
         std::fprintf(out, "  %-26.*s ", static_cast<int>(key.size()), key.data());
-        print_field_content(out, start.settings, field, secrets, false);
+        print_field_content(out, start.settings, field, secrets, true);
         std::fputc('\n', out);
     });
 }

@@ -92,7 +92,7 @@ test('the section follows each edit of the form with what next-start says of the
     assert.match(disabled.network, /nothing of the network runs/);
     assert.equal(disabled.resolver, 'Not written.');
     assert.match(disabled.record, /^Record: saved, its first 3192 bytes rewritten in place; \d+ fields? changes?:$/);
-    assert.ok(disabled.changes.includes('[NETWORK] Disable'), disabled.changes.join('\n'));
+    assert.ok(disabled.changes.includes('[NETWORK] Disable (172)'), disabled.changes.join('\n'));
     assert.equal(disabled.exit, 'Exit status: 0 (the network is disabled).');
     assert.deepEqual(session.browser.errors, []);
 });
