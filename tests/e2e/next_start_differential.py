@@ -25,6 +25,7 @@ The seed and count are 1 and 300 unless --seed and --count say otherwise;
 NEXT_START_DIFF_SEED and NEXT_START_DIFF_COUNT in the environment win over
 both, for a longer run. Exit status 0 when every device agrees, 1 otherwise, 77 when
 the machine cannot run the sandbox (1 under CI)."""
+import concurrent.futures
 import os
 import random
 import re
@@ -365,13 +366,35 @@ def keep_state(case):
     write_file(os.path.join(after, "stick.txt"), "".join(name + "\n" for name in sorted(os.listdir("/mnt"))).encode())
 
 
+# Each worker has a mount namespace of its own, with its own device
+# folders and resolver file, so two devices can start side by side.
+WORKER_SETUP = """
+for place in /home /mnt /tmp /proc/driver; do mount -t tmpfs -o mode=755 worker "$place"; done
+chmod 1777 /tmp
+mount -t tmpfs -o mode=755 worker /run/sandbox/player/etc
+: >/run/sandbox/player/etc/resolv.conf
+mount --bind /run/sandbox/player/etc/resolv.conf /etc/resolv.conf
+exec "$@"
+"""
+
+
 def run_inside(seed, count, binary):
     cases = os.path.join(SANDBOX, "result", "cases")
     generate(cases, seed, count)
+    os.makedirs(os.path.join(SANDBOX, "player", "etc"), exist_ok=True)
+    workers = min(2, os.cpu_count() or 1)
+    started = [subprocess.Popen(["unshare", "--mount", "--propagation", "private", "sh", "-c", WORKER_SETUP, "worker",
+                                 sys.argv[0], "worker", str(first), str(workers), str(count), binary])
+               for first in range(workers)]
+    return max(worker.wait() for worker in started)
+
+
+def run_worker(first, step, count, binary):
+    cases = os.path.join(SANDBOX, "result", "cases")
     trace = ["strace", "--seccomp-bpf", "-f", "-qq", "-xx", "-s", "65535", "-e", "signal=none",
              "-e", "trace=execve,clone,clone3,fork,vfork,open,openat,unlink,unlinkat,nanosleep,clock_nanosleep",
              "-e", "inject=nanosleep,clock_nanosleep:retval=0"]
-    for index in range(count):
+    for index in range(first, count, step):
         case = os.path.join(cases, "%04d" % index)
         lay_out(case)
         begun = time.monotonic()
@@ -712,9 +735,11 @@ def run_outside(arguments):
     ran = time.monotonic() - started
     cases = os.path.join(result, "cases")
     disagreeing = 0
-    for index in range(count):
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(2, os.cpu_count() or 1)) as pool:
+        found = list(pool.map(lambda index: compare(os.path.join(cases, "%04d" % index),
+                                                    (player_settings, settings_record)), range(count)))
+    for index, problems in enumerate(found):
         case = os.path.join(cases, "%04d" % index)
-        problems = compare(case, (player_settings, settings_record))
         if problems:
             disagreeing += 1
             if disagreeing <= 10:
@@ -731,6 +756,8 @@ def run_outside(arguments):
 def main(arguments):
     if arguments[:1] == ["inside"]:
         return run_inside(int(arguments[1]), int(arguments[2]), arguments[3])
+    if arguments[:1] == ["worker"]:
+        return run_worker(int(arguments[1]), int(arguments[2]), int(arguments[3]), arguments[4])
     if len(arguments) < 4:
         print(__doc__)
         return 2
