@@ -26,11 +26,11 @@ NEXT_START_DIFF_SEED and NEXT_START_DIFF_COUNT in the environment win over
 both, for a longer run. Exit status 0 when every device agrees, 1 otherwise, 77 when
 the machine cannot run the sandbox (1 under CI)."""
 import concurrent.futures
+import difflib
 import os
 import random
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import time
@@ -676,14 +676,17 @@ def compare_record(case, lines, player_settings, settings_record):
 
 
 def escaped_lines(data):
+    """A file's bytes as the dry run lists them: each line escaped and
+    ended by a written-out line feed, a last line without one included."""
     if data is None:
         return None
-    return "".join(escaped(line) + "\\n" for line in data.split(b"\n")[:-1]) + (
-        escaped(data.split(b"\n")[-1]) + "\\n" if not data.endswith(b"\n") and data else "")
+    lines = data.split(b"\n")
+    if lines[-1] == b"":
+        lines.pop()
+    return "".join(escaped(line) + "\\n" for line in lines)
 
 
 def unified(shown, real):
-    import difflib
     return "\n".join(difflib.unified_diff(shown, real, "dry run", "boot_setup", lineterm="", n=2))
 
 
@@ -750,6 +753,7 @@ def run_outside(arguments):
     if disagreeing:
         print("the devices and both runs are kept in %s" % cases)
         return 1
+    shutil.rmtree(result, ignore_errors=True)
     return 0
 
 
