@@ -97,6 +97,22 @@ test('the section follows each edit of the form with what next-start says of the
     assert.deepEqual(session.browser.errors, []);
 });
 
+test('without a record opened, the section says which record it assumes and shows what next-start shows', async () => {
+    await session.browser.load();
+    await openInPage(page(), 'QuillonSetting.txt', Buffer.from(fullText()));
+    assert.match(await page().locator('#next-start-source').textContent(),
+        /on a stored record whose values are not known here, taken as blank\. A player that holds no record at all fails the save and keeps both files on the stick \(player_settings next-start --no-record shows that start\)\.$/);
+    const saved = await download(page(), () => page().click('#save'));
+    const file = session.folder.write('without-record.txt', saved.bytes);
+    const run = runPlayerSettings(['next-start', file]);
+    assert.equal(run.status, 0, run.err);
+    const lines = run.out.toString().split('\n');
+    const shown = await shownStart();
+    assert.equal(shown.record, lines.find((line) => line.startsWith('Record: ')));
+    assert.equal(shown.stick, 'Stick: /mnt/QuillonSetting.txt is deleted and, 2 s later, /mnt/message1.txt.');
+    assert.equal(shown.exit, lines.find((line) => line.startsWith('Exit status: ')));
+});
+
 test('a value no file can carry shows the start of the settings as the form holds them', async () => {
     await session.browser.load();
     await openInPage(page(), 'player.settings', session.folder.read('full.settings'));
