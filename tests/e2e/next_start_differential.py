@@ -394,6 +394,10 @@ def run_worker(first, step, count, binary):
     trace = ["strace", "--seccomp-bpf", "-f", "-qq", "-xx", "-s", "65535", "-e", "signal=none",
              "-e", "trace=execve,clone,clone3,fork,vfork,open,openat,unlink,unlinkat,nanosleep,clock_nanosleep",
              "-e", "inject=nanosleep,clock_nanosleep:retval=0"]
+    # A sanitizer build's leak check cannot run under ptrace and would end
+    # every start with its own error; the other end-to-end runs keep it.
+    environment = dict(os.environ)
+    environment["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     for index in range(first, count, step):
         case = os.path.join(cases, "%04d" % index)
         lay_out(case)
@@ -401,8 +405,8 @@ def run_worker(first, step, count, binary):
         with open(os.path.join(case, "console.txt"), "wb") as console:
             try:
                 status = subprocess.run(trace + ["-o", os.path.join(case, "strace.txt"), binary],
-                                        cwd=os.path.join(SANDBOX, "player", "app"), stdout=console,
-                                        stderr=subprocess.STDOUT, timeout=60).returncode
+                                        cwd=os.path.join(SANDBOX, "player", "app"), env=environment,
+                                        stdout=console, stderr=subprocess.STDOUT, timeout=60).returncode
             except subprocess.TimeoutExpired:
                 status = "timeout"
         write_file(os.path.join(case, "exit_status"), ("%s\n" % status).encode())
@@ -594,6 +598,8 @@ def compare(case, tools):
     lines = run.stdout.decode("latin-1").splitlines()
 
     shown = shown_steps(lines)
+    if not os.path.exists(os.path.join(case, "strace.txt")):
+        return ["boot_setup left no trace (status %s)" % read_file(os.path.join(case, "exit_status"))]
     real = player_steps(os.path.join(case, "strace.txt"))
     lease_left = os.path.exists(os.path.join(case, "DHCP.txt"))
     if not lease_left:

@@ -46,8 +46,10 @@ fi
 
 # The player, with every tool a stand-in that records its calls, and strace
 # noting the programs boot_setup itself starts: their order is boot_setup's
-# own, whereas tools started in the background record their calls later.
-"$project/tools/device-sandbox" --quiet --result "$result" --no-network-peer --stand-in-mode quick \
+# own, whereas tools started in the background record their calls later. A
+# sanitizer build's leak check cannot run under ptrace and would end the
+# run with its own error status.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$project/tools/device-sandbox" --quiet --result "$result" --no-network-peer --stand-in-mode quick \
     --stand-in ifconfig --stand-in route --stand-in udhcpc --stand-in echo \
     --wrap "strace -f -z -qq -e signal=none -e trace=execve,clone,clone3,fork,vfork -s 65535 -o /run/sandbox/result/starts.txt" \
     "$binary" "$device"
