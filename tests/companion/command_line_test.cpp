@@ -48,7 +48,7 @@ const std::array command_line_cases = {
                     "Usage: player_settings export RECORD [-o FILE] [--skip-unexportable]\n"},
     CommandLineCase{"apply_help", {"apply", "--help"}, 0, true, "Usage: player_settings apply FILE RECORD\n"},
     CommandLineCase{"next_start_help", {"next-start", "--help"}, 0, true,
-                    "Usage: player_settings next-start [FILE] [--record RECORD] [--status STATUS]\n"},
+                    "Usage: player_settings next-start [FILE] [--record RECORD | --no-record]\n"},
     CommandLineCase{"missing_operand", {"apply", "{dir}/settings.txt"}, 2, false,
                     "player_settings: apply: missing 'RECORD' (see 'player_settings apply --help')\n"},
     CommandLineCase{"extra_operand", {"show", "{dir}/player.settings", "more"}, 2, false,
