@@ -103,6 +103,13 @@ CODE_FIELDS = {"RJ45Enable": (2928, 4), "DHCP": (1812, 1), "Encryption_Mode": (1
 TEXT_FIELDS = {"WiFi_SSID": (1172, 320), "WiFi_Encryption": (1492, 64), "IPAddress": (1556, 64),
                "Mask": (1620, 64), "Gateway": (1684, 64), "DNS": (1748, 64)}
 
+# Every text of the record, (offset, room): the tools take a record for some
+# other binary file when several of them hold control bytes, so a background
+# of random bytes gets printable texts in the ones the start does not read.
+OTHER_TEXTS = [(1814, 6), (1820, 6), (1826, 32), (1858, 32), (1890, 32), (1922, 32), (1954, 64),
+               (2018, 128), (2146, 6), (2152, 80), (2232, 64), (2296, 6), (2302, 64), (2366, 64),
+               (2430, 331), (2761, 147), (2937, 32), (2969, 41), (3010, 128), (3174, 18)]
+
 SHELL_CHARACTERS = ";&|$`'\"\\<>()*?!#~{}[]="
 
 
@@ -241,17 +248,26 @@ def stored_record(rng):
     if background < 0.5:
         record = bytearray(RECORD_SIZE)
     else:
-        record = bytearray(rng.getrandbits(8) for _ in range(RECORD_SIZE))
+        # The player application's bytes: numbers, most with zero bytes in them.
+        record = bytearray(0 if rng.random() < 0.25 else rng.getrandbits(8) for _ in range(RECORD_SIZE))
     put_code(record, *CODE_FIELDS["RJ45Enable"], rng.choice([170, 171, 171, 172, 0, 173]))
     put_code(record, *CODE_FIELDS["DHCP"], rng.choice([164, 165, 164, 165, 0, 7]))
     put_code(record, *CODE_FIELDS["Encryption_Mode"], rng.choice(list(ENCRYPTION.values()) + [0, 178]))
     put_code(record, *CODE_FIELDS["TVStandard"], rng.choice([133, 134, 0]))
     put_code(record, *CODE_FIELDS["activeVideoOutput"], rng.choice(OUTPUT_CODES))
+    # A record whose texts mostly hold control bytes is refused by the tools
+    # as some other binary file, so at most one text keeps the background's
+    # bytes (the player application's own, unterminated perhaps) or a line feed.
+    odd_text = rng.choice(list(TEXT_FIELDS)) if background >= 0.5 and rng.random() < 0.6 else None
+    dns_line_feed = odd_text is None and rng.random() < 0.1
+    if background >= 0.5:
+        for offset, room in OTHER_TEXTS:
+            put_text(record, offset, room, token(rng, min(room - 1, 30)))
     for name, (offset, room) in TEXT_FIELDS.items():
-        if background >= 0.5 and rng.random() < 0.2:
-            continue  # the player application's bytes, unterminated perhaps
+        if name == odd_text:
+            continue
         text = address(rng) if name in ("IPAddress", "Mask", "Gateway", "DNS") else token(rng, 30)
-        if name == "DNS" and rng.random() < 0.1:
+        if name == "DNS" and dns_line_feed:
             text = "198.51.100.53\nnameserver 203.0.113.9"
         if name == "WiFi_SSID" and rng.random() < 0.3:
             text = "Lobby Net " + token(rng, 6)
@@ -259,7 +275,7 @@ def stored_record(rng):
     data = bytes(record)
     shape = rng.random()
     if shape < 0.08:
-        return data[:rng.randrange(RECORD_SIZE)], "short"
+        return data[:rng.randrange(64, RECORD_SIZE)], "short"
     if shape < 0.15:
         return data + bytes(rng.getrandbits(8) for _ in range(rng.randint(1, 200))), "long"
     return data, "whole"
