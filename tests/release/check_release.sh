@@ -90,7 +90,9 @@ check_reproducible_form() { # archive
     local name=${1##*/} header listing
     header=$(od -An -tu1 -N10 "$1" | tr -s ' ')
     read -r _ _ _ flags t0 t1 t2 t3 _ <<<"$header"
-    [ $((flags & 8)) -eq 0 ] && [ "$t0$t1$t2$t3" = 0000 ] || fail "$name: its gzip header holds a name or a time ($header)"
+    if [ $((flags & 8)) -ne 0 ] || [ "$t0$t1$t2$t3" != 0000 ]; then
+        fail "$name: its gzip header holds a name or a time ($header)"
+    fi
     listing=$(tar -tzf "$1")
     [ "$listing" = "$(LC_ALL=C sort <<<"$listing")" ] || fail "$name: its entries are not sorted"
     tar --numeric-owner --utc -tvzf "$1" | awk -v when="$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')" -v name="$name" '

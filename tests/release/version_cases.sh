@@ -79,7 +79,7 @@ check_warns() { # name pattern
 base=$work/history
 make_history "$base"
 fresh() { # name: a copy of the history to change
-    rm -rf "$work/$1"
+    rm -rf "${work:?}/$1"
     cp -a "$base" "$work/$1"
     echo "$work/$1"
 }
