@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "player_settings/named_files.h"
+#include "settings_core/field_display.h"
 #include "player_settings/offline_system.h"
 #include "settings_core/replay.h"
 #include "run_state.h"
@@ -21,7 +22,8 @@ constexpr CommandLine apply_usage{
     "\n"
     "Apply the settings text file FILE to the stored record RECORD the way the\n"
     "player does at start-up: the same console trace (secret values left out,\n"
-    "and with them every word on a line that starts with a password key),\n"
+    "and with them every word on a line that starts with a password key; a\n"
+    "backslash and bytes outside printable ASCII written as \\\\ and \\xNN),\n"
     "the same rules for each entry and, only when something changed, the same\n"
     "save: RECORD is opened without being created or truncated and its first\n"
     "3192 bytes are rewritten in one synchronous write. Unlike the player, FILE\n"
@@ -32,16 +34,35 @@ constexpr CommandLine apply_usage{
     "  -h, --help  show this help and exit\n"
     "\n"
     "Exit status: 0 when every entry was taken as written, 1 when some were\n"
-    "ignored, refused or misread (the others are applied, as on the player), 2\n"
-    "for a usage error or a file that cannot be read or written.\n"};
+    "ignored, refused, misread or had lost their value (the others are applied,\n"
+    "as on the player), 2 for a usage error, a file that cannot be read or\n"
+    "written, or a file of the wrong kind (the two files swapped, say: the\n"
+    "message says which is which).\n"};
+
+template <std::size_t Capacity>
+void print_trace_slot(std::FILE* out, const TokenSlot<Capacity>& slot)
+{
+    if (!slot.secret)
+        print_escaped_text(out, slot.view());
+}
 
 // The player's trace, from the replay: the same lines, except that every
-// token on a line that starts with a password key is left out as well.
+// token on a line that starts with a password key is left out as well, and
+// that bytes a terminal would act on are escaped as check escapes them.
 void print_trace(std::FILE* out, const Replay& replay)
 {
-    for (std::size_t position = 0; position < import_entry_count; ++position)
-        if (import_entries[position].kind != EntryKind::skipped)
-            print_entry_trace(out, replay.positions[position].slots);
+    for (std::size_t position = 0; position < import_entry_count; ++position) {
+        if (import_entries[position].kind == EntryKind::skipped)
+            continue;
+        const EntrySlots& slots = replay.positions[position].slots;
+        std::fputs("@@@@", out);
+        print_trace_slot(out, slots.key);
+        std::fputc(':', out);
+        print_trace_slot(out, slots.value);
+        std::fputc(',', out);
+        print_trace_slot(out, slots.remark);
+        std::fputc('\n', out);
+    }
 }
 
 // The player's import with its own trace sent nowhere; false after
@@ -100,6 +121,9 @@ int apply_command(const Arguments& arguments, Streams streams)
 {
     const char* file = arguments.operands[0];
     const char* record = arguments.operands[1];
+    const NamedFile named[] = {{file, FileSlot::settings_text}, {record, FileSlot::record}};
+    if (!check_named_files(apply_usage.name, named, streams.err))
+        return exit_usage;
     Replay replay;
     if (!load_named_record(record, replay.before, streams.err))
         return exit_usage;
@@ -118,6 +142,8 @@ int apply_command(const Arguments& arguments, Streams streams)
         std::fprintf(streams.out, ", %d with a left-over value", counts.leftover);
     if (counts.misread > 0)
         std::fprintf(streams.out, ", %d misread", counts.misread);
+    if (counts.lost > 0)
+        std::fprintf(streams.out, ", %d with a lost value", counts.lost);
     std::fprintf(streams.out, "; %s kept\n", file);
     if (counts.problems() == 0)
         return exit_clean;

@@ -29,11 +29,16 @@ constexpr CommandLine check_usage{
     "  leftover   the file ends right after the key: the player takes the value\n"
     "             left over from the entry before\n"
     "  misread    [Log_Del] is no number from 0 to 255: the player stores the\n"
-    "             number shown instead\n"
+    "             number shown instead\n"    "  lost       the value is missing: the word after the key is the remark\n"
+    "             export writes for this entry, which the player stores as a\n"
+    "             text, ignores as a choice and reads as 0 for [Log_Del]\n"
     "  left-out   an entry that 'export --skip-unexportable' left out ('#' key)\n"
     "  dropped    positions 55 and 56, which the player reads and never uses\n"
     "Where the keys stop lining up, the report says where the file most likely\n"
-    "lost or gained an entry or a token.\n"
+    "lost or gained an entry or a token. The word after a key is its value unless\n"
+    "it is the remark export writes for that key; where it may be either (a\n"
+    "remark export writes for another key, or a text followed by an extra word),\n"
+    "the report names both readings.\n"
     "\n"
     "Network warnings: the player checks no network value. A value it takes but\n"
     "cannot bring its network up with (an address that is no dotted quad of\n"
@@ -56,9 +61,10 @@ constexpr CommandLine check_usage{
     "  -h, --help           show this help and exit\n"
     "\n"
     "Exit status: 0 when the player would take every entry and the network\n"
-    "can work with them (notes allowed), 1 when it would ignore or refuse any or\n"
-    "there is a network warning, 2 for a usage error or a file that cannot be\n"
-    "read.\n"};
+    "can work with them (notes allowed), 1 when it would ignore or refuse any, an\n"
+    "entry lost its value, or there is a network warning, 2 for a usage error or\n"
+    "a file that cannot be read or is of the wrong kind (a record as FILE, a\n"
+    "settings file as RECORD: the message says which file is which).\n"};
 
 } // namespace
 
@@ -71,6 +77,9 @@ int check_command(const Arguments& arguments, Streams streams)
 {
     const char* file = arguments.operands[0];
     const char* record = arguments.options[0];
+    const NamedFile named[] = {{file, FileSlot::settings_text}, {record, FileSlot::record}};
+    if (!check_named_files(check_usage.name, named, streams.err))
+        return exit_usage;
     Replay replay;
     if (record != nullptr && !load_named_record(record, replay.before, streams.err))
         return exit_usage;

@@ -50,7 +50,8 @@ constexpr CommandLine export_usage{
     "  -h, --help            show this help and exit\n"
     "\n"
     "Exit status: 0 when written, 1 when some values cannot be exported (nothing\n"
-    "is written), 2 for a usage error or a file that cannot be read or written.\n"};
+    "is written), 2 for a usage error, a file that cannot be read or written, or\n"
+    "a RECORD that is no record (a settings file, say).\n"};
 
 void print_reason(std::FILE* err, const PlayerSettings& settings, Field field, Unexportable problem)
 {
@@ -141,8 +142,9 @@ int export_command(const Arguments& arguments, Streams streams)
     const char* record = arguments.operands[0];
     const char* output = arguments.options[0];
     const bool skip = arguments.options[1] != nullptr;
+    const NamedFile named[] = {{record, FileSlot::record}};
     PlayerSettings settings;
-    if (!load_named_record(record, settings, streams.err))
+    if (!check_named_files(export_usage.name, named, streams.err) || !load_named_record(record, settings, streams.err))
         return exit_usage;
     const int unexportable = list_unexportable(streams.err, settings, skip);
     if (unexportable > 0 && !skip) {

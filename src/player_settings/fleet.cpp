@@ -27,10 +27,12 @@ constexpr CommandLine fleet_usage{
     "\n"
     "Write one settings text file per player of ROSTER, a CSV table: its header\n"
     "names keys of the settings file (DeviceName, IPAddress, Group, SYNCType, ...;\n"
-    "with or without brackets) and each further row is a player. Each row is\n"
-    "applied over the starting settings with the player's own rules, and goes to\n"
-    "DIR/<DeviceName>/QuillonSetting.txt (mode 0600), the very file 'player_settings\n"
-    "export' writes for that player's record.\n"
+    "with or without brackets) and each further row is a player. Cells are\n"
+    "separated by ',', ';' or tab, whichever the header holds most, as\n"
+    "spreadsheets save CSV (a byte-order mark and CR LF line ends are taken).\n"
+    "Each row is applied over the starting settings with the player's own rules,\n"
+    "and goes to DIR/<DeviceName>/QuillonSetting.txt (mode 0600), the very file\n"
+    "'player_settings export' writes for that player's record.\n"
     "\n"
     "RECORD_OR_FILE is a copy of a player's stored record (a file holding a zero\n"
     "byte) or a settings text file, which is applied to a blank record and must\n"
@@ -49,7 +51,14 @@ constexpr CommandLine fleet_usage{
     "take but could not bring its network up with (the warnings of\n"
     "'player_settings check', such as an address that is no dotted quad or a\n"
     "gateway outside the subnet). An empty cell keeps the starting value; a row\n"
-    "whose cells are all empty is left out. Passwords are never shown.\n"
+    "whose cells are all empty is left out. Passwords are never shown. Rows are\n"
+    "checked only once the header is right. A 'note:' under a row names a value\n"
+    "it sets that the player never uses in the mode chosen (an [IPAddress] while\n"
+    "[DHCP] is On); it does not stop the row.\n"
+    "\n"
+    "ROSTER must be text, and RECORD_OR_FILE a record or a settings file: a\n"
+    "file of another kind (a record as the roster, a roster as the start) is\n"
+    "refused before anything is read of it, saying which file is which.\n"
     "\n"
     "All files are written and flushed into a hidden folder beside or inside DIR\n"
     "first, then moved into place: on any failure DIR is left as it was. In an\n"
@@ -62,8 +71,8 @@ constexpr CommandLine fleet_usage{
     "  -h, --help             show this help and exit\n"
     "\n"
     "Exit status: 0 when every file was written, 1 when a row or the header is\n"
-    "wrong (nothing written), 2 for a usage error or a file that cannot be read\n"
-    "or written.\n"};
+    "wrong (nothing written), 2 for a usage error, a file of the wrong kind, or a\n"
+    "file that cannot be read or written.\n"};
 
 // A roster or starting file larger than this is no roster or settings file.
 constexpr std::size_t largest_input = 16u << 20;
@@ -135,6 +144,13 @@ void print_row(std::FILE* out, const FleetCheck& check, const FleetRow& row)
     }
     if (row.problem_count > kept_row_problems(row))
         std::fprintf(out, "    and %zu more\n", row.problem_count - kept_row_problems(row));
+    for (std::size_t i = 0; i < kept_row_notes(row); ++i) {
+        std::fputs("    ", out);
+        write_row_note(out, check, row, i);
+        std::fputc('\n', out);
+    }
+    if (row.note_count > kept_row_notes(row))
+        std::fprintf(out, "    and %zu more notes\n", row.note_count - kept_row_notes(row));
 }
 
 void print_report(std::FILE* out, const FleetCheck& check, std::span<const FleetRow> rows)
@@ -163,6 +179,9 @@ int fleet_command(const Arguments& arguments, Streams streams)
         report_usage_error(streams.err, "fleet", "missing", from == nullptr ? "--from" : "--output");
         return exit_usage;
     }
+    const NamedFile named[] = {{roster_path, FileSlot::roster}, {from, FileSlot::start}};
+    if (!check_named_files(fleet_usage.name, named, streams.err))
+        return exit_usage;
     PlayerSettings start;
     FleetStart kind;
     if (const int status = read_start(from, start, kind, streams); status >= 0)
@@ -173,11 +192,19 @@ int fleet_command(const Arguments& arguments, Streams streams)
     std::vector<FleetRow> rows(fleet_rows_room(roster));
     const FleetCheck check = check_fleet(roster, start, rows);
     rows.resize(check.rows_filled);
-    std::fprintf(streams.out, "fleet %s from %s %s%s: %zu player%s\n", roster_path,
+    std::fprintf(streams.out, "fleet %s (", roster_path);
+    write_roster_reading(streams.out, check);
+    std::fprintf(streams.out, ") from %s %s%s: %zu player%s\n",
                  kind.kind == FleetStartKind::record ? "record" : "settings file", from,
                  kind.kind == FleetStartKind::record ? "" : " (applied to a blank record)", check.row_count,
                  check.row_count == 1 ? "" : "s");
     print_report(streams.out, check, rows);
+    if (check.header_refused) {
+        std::fprintf(streams.out, "nothing written: the roster's header has problems; its %zu row%s %s checked once "
+                                  "it is right\n",
+                     check.row_count, check.row_count == 1 ? "" : "s", check.row_count == 1 ? "is" : "are");
+        return exit_problems;
+    }
     if (!fleet_is_ready(check)) {
         std::fprintf(streams.out, "nothing written: %zu of %zu rows %s\n", check.rows_with_problems, check.row_count,
                      check.roster_problem_count > 0 ? "and the roster itself have problems" : "have problems");

@@ -52,7 +52,7 @@ constexpr CommandLine next_start_usage{
     "  -h, --help           show this help and exit\n"
     "\n"
     "Exit status: 0 when shown, 2 for a usage error or a file that cannot be\n"
-    "read.\n",
+    "read or is of the wrong kind (the message says which file is which).\n",
     1};
 
 void print_header(std::FILE* out, const char* file, const char* record, const char* status, Secrets secrets)
@@ -117,6 +117,9 @@ int next_start_command(const Arguments& arguments, Streams streams)
                            "");
         return exit_usage;
     }
+    const NamedFile named[] = {{file, FileSlot::settings_text}, {record, FileSlot::record}};
+    if (!check_named_files(next_start_usage.name, named, streams.err))
+        return exit_usage;
     NextStartInput input;
     if (record != nullptr && !load_named_record(record, input.record, streams.err))
         return exit_usage;

@@ -27,7 +27,8 @@ constexpr CommandLine show_usage{
     "  --reveal-secrets  show the secret fields' texts as well\n"
     "  -h, --help        show this help and exit\n"
     "\n"
-    "Exit status: 0 when shown, 2 for a usage error or a record that cannot be read.\n"};
+    "Exit status: 0 when shown, 2 for a usage error or a record that cannot be read\n"
+    "or is no record (a settings file, a picture: the message says what it is).\n"};
 
 void print_field_line(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule, Secrets secrets)
 {
@@ -49,8 +50,9 @@ int show_command(const Arguments& arguments, Streams streams)
 {
     const char* record = arguments.operands[0];
     const Secrets secrets = arguments.options[0] != nullptr ? Secrets::revealed : Secrets::masked;
+    const NamedFile named[] = {{record, FileSlot::record}};
     PlayerSettings settings;
-    if (!load_named_record(record, settings, streams.err))
+    if (!check_named_files(show_usage.name, named, streams.err) || !load_named_record(record, settings, streams.err))
         return exit_usage;
     std::fprintf(streams.out, "record %s%s\n", record,
                  secrets == Secrets::masked ? " (secrets hidden; --reveal-secrets shows them)" : "");

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <iterator>
 
+#include "settings_core/export_text.h"
 #include "settings_core/field_display.h"
 #include "settings_core/misalignment.h"
 #include "settings/record_fields.h"
@@ -28,6 +29,7 @@ constexpr VerdictWords verdict_words[] = {
     {Verdict::too_long, "too_long", "refused"},
     {Verdict::leftover, "leftover", "leftover"},
     {Verdict::misread, "misread", "misread"},
+    {Verdict::value_lost, "value_lost", "lost"},
 };
 
 constexpr bool verdict_words_in_order()
@@ -35,7 +37,7 @@ constexpr bool verdict_words_in_order()
     for (std::size_t i = 0; i < std::size(verdict_words); ++i)
         if (static_cast<std::size_t>(verdict_words[i].verdict) != i)
             return false;
-    return std::size(verdict_words) == static_cast<std::size_t>(Verdict::misread) + 1;
+    return std::size(verdict_words) == static_cast<std::size_t>(Verdict::value_lost) + 1;
 }
 static_assert(verdict_words_in_order());
 
@@ -125,6 +127,33 @@ void print_misread(std::FILE* out, const Replay& replay, std::size_t position, b
                  static_cast<int>(read_code(replay.after, field)));
     if (with_record)
         std::fprintf(out, " (was %d)", static_cast<int>(read_code(replay.before, field)));
+}
+
+bool field_changed(const Replay& replay, Field field)
+{
+    const FieldLayout& field_layout = layout_of(field);
+    if (field_layout.type == FieldType::text)
+        return read_text(replay.before, field) != read_text(replay.after, field);
+    return read_code(replay.before, field) != read_code(replay.after, field);
+}
+
+// The remark export writes stands where the value belongs: what the player
+// does with it. Export's remark is shown, never a secret token.
+void print_lost_value(std::FILE* out, const Replay& replay, std::size_t position, bool with_record)
+{
+    const EntryRule& rule = import_entries[position];
+    std::fputs("no value: the word after the key is ", out);
+    if (replay.positions[position].slots.value.secret)
+        std::fputs("the remark export writes for this entry", out);
+    else
+        std::fprintf(out, "this entry's remark \"%s\"", export_remark(rule).text);
+    if (field_changed(replay, rule.field)) {
+        std::fputs(", which the player takes as the value: ", out);
+        print_change(out, replay, position, with_record);
+    } else {
+        std::fputs(", so the field keeps ", out);
+        print_taken(out, replay, position);
+    }
 }
 
 void print_position(std::FILE* out, const Replay& replay, std::size_t position, bool with_record)
@@ -261,6 +290,9 @@ void print_position_detail(std::FILE* out, const Replay& replay, std::size_t pos
     case Verdict::misread:
         print_misread(out, replay, position, with_record);
         break;
+    case Verdict::value_lost:
+        print_lost_value(out, replay, position, with_record);
+        break;
     }
 }
 
@@ -302,9 +334,13 @@ NetworkWarnings check_network_warnings(const Replay& replay, bool with_record)
     return find_network_warnings(replay.after, known);
 }
 
+// A lost value's remark reaches a text field: the player takes it.
 ValueSource value_source_at(const Replay& replay, std::size_t position)
 {
-    return sets_its_field(replay.positions[position].verdict) ? ValueSource::taken : ValueSource::kept;
+    const Verdict verdict = replay.positions[position].verdict;
+    const bool taken = sets_its_field(verdict) ||
+                       (verdict == Verdict::value_lost && field_changed(replay, import_entries[position].field));
+    return taken ? ValueSource::taken : ValueSource::kept;
 }
 
 // Each run of positions whose key is off gets one explanation, at its start.
@@ -334,6 +370,8 @@ void print_check_summary(std::FILE* out, const Replay& replay, bool with_record)
         std::fprintf(out, ", %d with a left-over value", counts.leftover);
     if (counts.misread > 0)
         std::fprintf(out, ", %d misread", counts.misread);
+    if (counts.lost > 0)
+        std::fprintf(out, ", %d with a lost value", counts.lost);
     std::fputs("; positions 55 and 56 read and dropped\n", out);
     print_where_it_went_off(out, replay);
     print_passwords_with_blanks(out, replay.scan);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
 
 #include "settings/import_entries.h"
 #include "settings/record_layout.h"
@@ -23,8 +24,25 @@ Unexportable unexportable_value(const PlayerSettings& settings, const EntryRule&
 // The longest value of a text field that a settings file can carry.
 std::size_t longest_text_value(Field field);
 
+// The remark export writes after an entry's value: the words of a choice
+// with "/" between them, the limit of a text, the range of a number. The
+// player never reads it; check takes a value equal to it for a lost one.
+struct ExportRemark {
+    char text[sizeof(EntrySlots{}.remark.text)] = {};
+    std::string_view view() const { return text; }
+};
+ExportRemark export_remark(const EntryRule& rule);
+
+// The value and remark export writes for an entry it leaves out.
+inline constexpr std::string_view left_out_value = "-";
+inline constexpr std::string_view left_out_remark = "left-out-by-export";
+
 // One entry's line, as in the whole file below.
 void write_settings_entry(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule);
+// The entry's line as export writes it, with this value as it stands.
+void write_entry_with_value(std::FILE* out, const EntryRule& rule, std::string_view value);
+// The entry's line as export writes it when it leaves the entry out.
+void write_left_out_entry(std::FILE* out, const EntryRule& rule);
 
 // The 59 entries, one a line; an entry whose value cannot be carried is
 // written left out ("#[Key] - left-out-by-export"), which the player

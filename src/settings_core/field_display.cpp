@@ -47,19 +47,33 @@ bool is_secret_field(Field field)
     return is_secret_key(layout_of(field).key);
 }
 
-void print_quoted(std::FILE* out, std::string_view text)
+namespace {
+
+void print_escaped_bytes(std::FILE* out, std::string_view text, bool quoted)
 {
-    std::fputc('"', out);
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\')
+        if ((quoted && c == '"') || c == '\\')
             std::fprintf(out, "\\%c", c);
         else if (byte < 0x20 || byte > 0x7E)
             std::fprintf(out, "\\x%02X", byte);
         else
             std::fputc(c, out);
     }
+}
+
+} // namespace
+
+void print_quoted(std::FILE* out, std::string_view text)
+{
     std::fputc('"', out);
+    print_escaped_bytes(out, text, true);
+    std::fputc('"', out);
+}
+
+void print_escaped_text(std::FILE* out, std::string_view text)
+{
+    print_escaped_bytes(out, text, false);
 }
 
 void print_field_content(std::FILE* out, const PlayerSettings& settings, Field field, Secrets secrets, bool with_code)

@@ -17,6 +17,10 @@ bool is_secret_field(Field field);
 // A text in double quotes; blanks stay visible, and quotes, backslashes and
 // bytes outside printable ASCII are escaped.
 void print_quoted(std::FILE* out, std::string_view text);
+// The same without the quotes, which stay as they are: backslashes and
+// bytes outside printable ASCII escaped, so that no byte reaches a terminal
+// that it would act on.
+void print_escaped_text(std::FILE* out, std::string_view text);
 
 // A choice field's word (with its code when `with_code`), or its number and
 // why it has no word; a text quoted; a number field as its number. A masked

@@ -102,6 +102,7 @@ constexpr std::size_t device_name_position()
 void read_header(RosterReading& reading)
 {
     FleetCheck& check = reading.check;
+    const std::size_t problems_before = check.roster_problem_count;
     check.column_count = std::min(reading.cell_count, fleet_most_columns);
     if (reading.cell_count > fleet_most_columns)
         add_roster_problem(check, RosterProblemKind::too_many_columns, reading.line, fleet_most_columns);
@@ -126,6 +127,7 @@ void read_header(RosterReading& reading)
     }
     if (!device_name)
         add_roster_problem(check, RosterProblemKind::no_device_name, reading.line, 0);
+    check.header_refused = check.roster_problem_count > problems_before;
 }
 
 // A zero byte would end the value where the player copies it.
@@ -207,19 +209,32 @@ void append_network_sentence(std::string& sentences, const PlayerSettings& setti
 }
 
 // A value the player would take but its network could not work with stops
-// the row like any other problem: the player would be out of reach. The
-// row keeps no settings, so the sentence of each problem the row keeps is
-// written now, while they are at hand, and the problem points to it.
-void find_network_warnings_of_row(FleetCheck& check, FleetRow& row, const PlayerSettings& settings)
+// the row like any other problem: the player would be out of reach. A note
+// (a value the mode chosen never uses) only goes with the row, and only for
+// a value the row itself sets: the starting settings' own are the same in
+// every row. The row keeps no settings, so the sentence of each warning and
+// note the row keeps is written now, while they are at hand, and the row
+// points to it.
+void find_network_warnings_of_row(FleetCheck& check, FleetRow& row, const PlayerSettings& settings,
+                                  const std::array<bool, import_entry_count>& set_by_row)
 {
     const NetworkWarnings warnings = find_network_warnings(settings, all_fields_known());
     for (std::size_t i = 0; i < warnings.count; ++i) {
-        if (is_note(warnings.items[i].finding))
+        const NetworkWarning& warning = warnings.items[i];
+        if (is_note(warning.finding)) {
+            if (!set_by_row[position_of_field(warning.field)])
+                continue;
+            if (row.note_count < row.notes.size()) {
+                row.notes[row.note_count] = static_cast<std::uint32_t>(check.network_sentences.size());
+                append_network_sentence(check.network_sentences, settings, warning);
+            }
+            ++row.note_count;
             continue;
+        }
         const bool kept = row.problem_count < row.problems.size();
         add_row_problem(row, RowProblemKind::network, 0, check.network_sentences.size());
         if (kept)
-            append_network_sentence(check.network_sentences, settings, warnings.items[i]);
+            append_network_sentence(check.network_sentences, settings, warning);
     }
 }
 
@@ -249,7 +264,7 @@ void read_row(RosterReading& reading, FleetRow& row)
         }
     }
     find_unexportable(row, settings, reading, set_by_row);
-    find_network_warnings_of_row(reading.check, row, settings);
+    find_network_warnings_of_row(reading.check, row, settings, set_by_row);
 }
 
 bool all_cells_empty(const RosterReading& reading)
@@ -283,6 +298,8 @@ void take_row(RosterReading& reading)
         return;
     }
     const std::size_t index = check.row_count++;
+    if (check.header_refused)
+        return;
     const bool kept = index < reading.rows.size();
     if (!kept && reading.take == nullptr)
         return;
@@ -312,12 +329,27 @@ void on_row_end(int, void* data)
     reading.cell_count = 0;
 }
 
+// Blanks around a cell are dropped, and tabs too where they do not
+// separate cells.
+int is_blank(unsigned char c)
+{
+    return c == ' ';
+}
+
+int is_blank_or_tab(unsigned char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 // Feeds the roster line by line, so that each row knows its line.
 bool parse_roster(std::span<const std::uint8_t> roster, RosterReading& reading)
 {
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
         return false;
+    reading.check.separator = roster_separator(roster);
+    csv_set_delim(&parser, static_cast<unsigned char>(reading.check.separator));
+    csv_set_space_func(&parser, reading.check.separator == '\t' ? is_blank : is_blank_or_tab);
     bool parsed = true;
     while (parsed && !reading.stopped && !roster.empty()) {
         const auto* line_feed = static_cast<const std::uint8_t*>(std::memchr(roster.data(), '\n', roster.size()));
@@ -409,7 +441,7 @@ FleetCheck check_fleet(std::span<const std::uint8_t> roster, const PlayerSetting
     }
     if (check.row_count == 0)
         add_roster_problem(check, RosterProblemKind::no_rows, reading.line, 0);
-    check.rows_filled = std::min(rows.size(), check.row_count);
+    check.rows_filled = check.header_refused ? 0 : std::min(rows.size(), check.row_count);
     const std::span<FleetRow> filled = rows.first(check.rows_filled);
     find_same_names(filled, column_of(check, device_name_position()));
     for (const FleetRow& row : filled)

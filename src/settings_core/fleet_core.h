@@ -25,6 +25,33 @@
 
 #include "settings/record_layout.h"
 
+// Separators a roster's cells may have, as spreadsheets save CSV: ',' and,
+// where a decimal comma is the custom, ';'; tab for "text" tables.
+inline constexpr char roster_separators[] = {',', ';', '\t'};
+
+// The separator of a roster: the one of roster_separators its header line
+// (after a byte-order mark, up to its line break, quoted cells left out)
+// holds most often, the first of them on a tie; ',' for a header of one cell.
+constexpr char roster_separator(std::span<const std::uint8_t> roster)
+{
+    if (roster.size() >= 3 && roster[0] == 0xEF && roster[1] == 0xBB && roster[2] == 0xBF)
+        roster = roster.subspan(3);
+    std::size_t counts[std::size(roster_separators)] = {};
+    bool quoted = false;
+    for (const std::uint8_t byte : roster) {
+        if (byte == '"')
+            quoted = !quoted;
+        if (!quoted && (byte == '\n' || byte == '\r'))
+            break;
+        for (std::size_t i = 0; i < std::size(roster_separators) && !quoted; ++i)
+            counts[i] += byte == static_cast<std::uint8_t>(roster_separators[i]) ? 1 : 0;
+    }
+    std::size_t most = 0;
+    for (std::size_t i = 1; i < std::size(roster_separators); ++i)
+        most = counts[i] > counts[most] ? i : most;
+    return roster_separators[most];
+}
+
 // A column per setting at most.
 inline constexpr std::size_t fleet_most_columns = 57;
 // Problems kept for one row or for the roster; more are only counted.
@@ -52,7 +79,7 @@ bool read_fleet_start(std::span<const std::uint8_t> bytes, PlayerSettings& setti
 enum class RosterProblemKind : std::uint8_t {
     not_csv,          // broken quoting; `line` says where
     no_header,        // the roster is empty
-    unknown_key,      // a header cell names no key of the settings file
+    unknown_key,      // a header cell names no key of the settings file; the separator is named
     repeated_key,     // two columns name the same key
     no_device_name,   // no DeviceName column: each player's folder is named by it
     too_many_columns, // more columns than there are settings
@@ -86,11 +113,18 @@ struct RowProblem {
     char value[64] = {};      // the cell, cut to fit; a password's too, never to be shown
 };
 
+// Notes kept for one row: values the row sets that the player never uses in
+// the mode chosen, and such. A note does not stop the row.
+inline constexpr std::size_t fleet_most_notes = 8;
+
 struct FleetRow {
     std::uint32_t line = 0;         // the roster line the row ends on
     std::uint32_t problem_count = 0; // all of them, kept or not
+    std::uint32_t note_count = 0;    // all of them, kept or not
     char device_name[device_name_room] = {}; // the DeviceName cell, cut to fit
     std::array<RowProblem, fleet_most_problems> problems{};
+    // Each note's sentence, at its offset in FleetCheck::network_sentences.
+    std::array<std::uint32_t, fleet_most_notes> notes{};
 };
 
 struct FleetColumn {
@@ -105,19 +139,25 @@ struct FleetCheck {
     PlayerSettings start;
     std::array<FleetColumn, fleet_most_columns> columns{};
     std::size_t column_count = 0;
+    char separator = ',';                 // of roster_separators, as roster_separator() found it
+    // A header with a problem names no columns to check rows by: the rows
+    // are counted, and none is checked.
+    bool header_refused = false;
     std::array<RosterProblem, fleet_most_problems> roster_problems{};
     std::size_t roster_problem_count = 0; // all of them, kept or not
     std::size_t row_count = 0;            // players in the roster
-    std::size_t rows_filled = 0;          // as many as there was room for
+    std::size_t rows_filled = 0;          // as many as there was room for; none when the header is refused
     std::size_t rows_with_problems = 0;   // among the rows filled
-    // The network warnings' sentences of the rows filled, each ended by a
-    // zero byte, written while the row's settings were at hand.
+    // The sentences of the network warnings and notes of the rows filled,
+    // each ended by a zero byte, written while the row's settings were at
+    // hand.
     std::string network_sentences;
 };
 
 // Reads the roster (UTF-8 or ASCII; a leading byte-order mark is dropped;
-// rows with every cell empty are left out; an empty cell keeps the starting
-// value) and checks each row over `start`, filling as many rows as `rows`
+// cells separated by roster_separator(); rows with every cell empty are left
+// out; an empty cell keeps the starting value) and checks each row over
+// `start`, filling as many rows as `rows`
 // has room for. Reading stops at the first player beyond fleet_most_rows.
 FleetCheck check_fleet(std::span<const std::uint8_t> roster, const PlayerSettings& start, std::span<FleetRow> rows);
 

@@ -103,7 +103,9 @@ void write_roster_problem(std::FILE* out, const FleetCheck& check, const RosterP
     case RosterProblemKind::unknown_key:
         std::fprintf(out, "column %u: ", static_cast<unsigned>(problem.column + 1));
         print_quoted(out, header);
-        std::fputs(" names no key of the settings file (keys are case-sensitive)", out);
+        std::fputs(" names no key of the settings file (keys are case-sensitive; the header was ", out);
+        write_roster_reading(out, check);
+        std::fputs(", as cells are separated by ',', ';' or tab, whichever the header holds most)", out);
         break;
     case RosterProblemKind::repeated_key:
         std::fprintf(out, "column %u: ", static_cast<unsigned>(problem.column + 1));
@@ -162,6 +164,25 @@ void write_row_status(std::FILE* out, const FleetRow& row)
         std::fputs("ok", out);
     else
         std::fprintf(out, "%u problem%s", static_cast<unsigned>(row.problem_count), row.problem_count == 1 ? "" : "s");
+}
+
+void write_row_note(std::FILE* out, const FleetCheck& check, const FleetRow& row, std::size_t index)
+{
+    if (index < kept_row_notes(row) && row.notes[index] < check.network_sentences.size())
+        std::fputs(check.network_sentences.c_str() + row.notes[index], out);
+}
+
+void write_roster_reading(std::FILE* out, const FleetCheck& check)
+{
+    if (check.separator == '\t')
+        std::fputs("read as tab-separated", out);
+    else
+        std::fprintf(out, "read as '%c'-separated", check.separator);
+}
+
+std::size_t kept_row_notes(const FleetRow& row)
+{
+    return std::min(static_cast<std::size_t>(row.note_count), row.notes.size());
 }
 
 std::size_t kept_row_problems(const FleetRow& row)

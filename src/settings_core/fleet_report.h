@@ -21,6 +21,13 @@ void write_row_name(std::FILE* out, const FleetRow& row);
 // "ok", or "1 problem" / "N problems".
 void write_row_status(std::FILE* out, const FleetRow& row);
 
+// The row's note `index` (of those kept): "note: ...".
+void write_row_note(std::FILE* out, const FleetCheck& check, const FleetRow& row, std::size_t index);
+
+// How the roster's cells were told apart: "read as ';'-separated".
+void write_roster_reading(std::FILE* out, const FleetCheck& check);
+
 // The problems kept of all those found.
 std::size_t kept_row_problems(const FleetRow& row);
+std::size_t kept_row_notes(const FleetRow& row);
 std::size_t kept_roster_problems(const FleetCheck& check);

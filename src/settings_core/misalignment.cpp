@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "settings_core/entry_reading.h"
 #include "settings_core/field_display.h"
 #include "settings_core/field_labels.h"
 
@@ -15,7 +16,7 @@ namespace {
 constexpr std::size_t look_ahead = 6;
 constexpr long widest_shift = 12;
 
-bool is_placeholder(std::size_t position)
+constexpr bool is_placeholder(std::size_t position)
 {
     return import_entries[position].kind == EntryKind::skipped;
 }
@@ -106,6 +107,51 @@ void describe_placeholders(std::FILE* out, long shift)
                      n == 1 ? "" : "s", shift < 0 ? "too few" : "too many");
 }
 
+// An extra entry that writes the entry before it again, and whether the
+// file tells which of the two values was meant.
+void describe_repeat(std::FILE* out, const TokenScan& scan, std::size_t position, long shift)
+{
+    bool same_value = false;
+    if (shift != 3 || !repeats_entry_before(scan, position, same_value))
+        return;
+    std::fputs(": it repeats the entry before it", out);
+    if (same_value) {
+        std::fputs(" with the same value", out);
+        return;
+    }
+    std::fputs(" with another value, and the file does not tell which one was meant: ", out);
+    print_repeated_values(out, scan, position);
+    std::fputs(" (the player takes the first)", out);
+}
+
+// What the entry that lost or gained tokens still carries.
+void describe_reading(std::FILE* out, const TokenScan& scan, std::size_t entry, std::size_t tokens)
+{
+    switch (read_entry_value(scan, entry, tokens)) {
+    case EntryReading::value_carried:
+        std::fputs(tokens < 3 ? ": its remark is missing"
+                              : ": its value is the token after its key, and the extra tokens are no part of it",
+                   out);
+        break;
+    case EntryReading::value_lost:
+        std::fputs(tokens < 2   ? ": its value and remark are missing"
+                   : tokens < 3 ? ": its value is missing (its second token is its remark)"
+                                : ": its value is missing (its second token is its remark), and the tokens after "
+                                  "that are extra",
+                   out);
+        break;
+    case EntryReading::left_out:
+        std::fputs(": it is an entry export left out, which carries no value", out);
+        break;
+    case EntryReading::two_readings:
+        std::fputs(tokens < 3 ? ": the file does not tell which is missing: "
+                              : ": the file does not tell which belong to its value: ",
+                   out);
+        print_two_readings(out, scan, entry, tokens);
+        break;
+    }
+}
+
 // The key of `position` is found `shift` tokens early (< 0) or late (> 0):
 // the tokens before it were lost or gained.
 void describe_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t position, long shift)
@@ -125,6 +171,7 @@ void describe_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t p
         std::fprintf(out, "%s extra entr%s before position %zu, starting with ", count_word(n / 3),
                      n / 3 == 1 ? "y" : "ies", position + 1);
         print_token(out, scan.tokens[3 * position]);
+        describe_repeat(out, scan, position, shift);
         return;
     }
     if (shift < 0)
@@ -133,12 +180,12 @@ void describe_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t p
         std::fprintf(out, "%s extra token%s", count_word(n), n == 1 ? "" : "s");
     std::fprintf(out, " before position %zu: entry ", position + 1);
     print_entry(out, before);
+    const std::size_t tokens = static_cast<std::size_t>(3 + shift > 0 ? 3 + shift : 0);
     if (shift < 0)
-        std::fprintf(out, " has %ld of its 3 tokens (when its value is one of those missing, a later token was "
-                          "taken as its value)",
-                     3 - n > 0 ? 3 - n : 0);
+        std::fprintf(out, " has %zu of its 3 tokens", tokens);
     else
-        std::fprintf(out, " has %ld tokens instead of 3 (a value or remark with a blank in it?)", 3 + n);
+        std::fprintf(out, " has %zu tokens instead of 3", tokens);
+    describe_reading(out, scan, before, tokens);
 }
 
 // Editors on some desktops put a byte-order mark before the first byte.
@@ -317,24 +364,64 @@ void print_found(std::FILE* out, const TokenScan& scan, std::size_t position)
     std::fputs(" belongs", out);
 }
 
-void explain_entry_tokens(std::FILE* out, const TokenScan& scan, std::size_t entry, long tokens, bool value_kept)
+// "has no remark, so the player took the next key as its remark": what the
+// entry still carries and where the player's reading went.
+void explain_what_is_missing(std::FILE* out, const TokenScan& scan, std::size_t entry, std::size_t tokens)
+{
+    const EntryReading reading = read_entry_value(scan, entry, tokens);
+    if (reading == EntryReading::left_out)
+        std::fprintf(out, "is an entry export left out, with %zu word%s instead of 3, so the player took the %s",
+                     tokens, tokens == 1 ? "" : "s", tokens < 3 ? "next words as its own" : "extra words as the next entry's");
+    else if (tokens <= 1)
+        std::fputs("has neither a value nor a remark, so the player took the next words as them", out);
+    else if (tokens == 2 && reading == EntryReading::value_carried)
+        std::fputs("has no remark, so the player took the next key as its remark", out);
+    else if (tokens == 2 && reading == EntryReading::value_lost)
+        std::fputs("has no value, so the player took the next word as its value", out);
+    else if (tokens == 2) {
+        std::fputs("has two words where three belong, and the file does not tell which is missing: ", out);
+        print_two_readings(out, scan, entry, tokens);
+        std::fputs("; the player took the next key as its remark", out);
+    } else {
+        std::fprintf(out, "has %zu words instead of 3", tokens);
+        if (reading == EntryReading::two_readings) {
+            std::fputs(", and the file does not tell which belong to its value: ", out);
+            print_two_readings(out, scan, entry, tokens);
+        } else if (reading == EntryReading::value_lost) {
+            std::fputs(" (its second word is its remark: the value is missing)", out);
+        } else {
+            std::fputs(" (its value is the word after its key; the extra words are no part of it)", out);
+        }
+        std::fputs("; the player took the extra words as the next entry's", out);
+    }
+}
+
+void explain_entry_tokens(std::FILE* out, const TokenScan& scan, std::size_t entry, long tokens)
 {
     print_label(out, entry);
     std::fprintf(out, " (line %u) ", line_of(scan, 3 * entry));
-    if (tokens <= 1)
-        std::fputs("has neither a value nor a remark, so the player took the next words as them", out);
-    else if (tokens == 2 && value_kept)
-        std::fputs("has no remark, so the player took the next key as its remark", out);
-    else if (tokens == 2)
-        std::fputs("has no value, so the player took the next word as its value", out);
-    else
-        std::fprintf(out, "has %ld words instead of 3 (a value or remark with a blank?), so the player took the "
-                          "extra words as the next entry's",
-                     tokens);
+    explain_what_is_missing(out, scan, entry, static_cast<std::size_t>(tokens > 0 ? tokens : 0));
     std::fputs(" and ignored the entries after it", out);
 }
 
-void explain_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t position, long shift, bool value_kept)
+// The entry before `position` written twice, on these lines.
+void explain_repeat(std::FILE* out, const TokenScan& scan, std::size_t position, bool same_value)
+{
+    print_label(out, position - 1);
+    std::fprintf(out, " is written twice (lines %u and %u)", line_of(scan, 3 * position - 3),
+                 line_of(scan, 3 * position));
+    if (same_value) {
+        std::fputs(" with the same value, so the player ignored the entries after the second", out);
+        return;
+    }
+    std::fputs(" with different values, ", out);
+    print_repeated_values(out, scan, position);
+    std::fputs(", and the file does not tell which one was meant; the player took the first and ignored the "
+               "entries after the second",
+               out);
+}
+
+void explain_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t position, long shift)
 {
     const long n = std::labs(shift);
     if (position == 0) {
@@ -346,6 +433,11 @@ void explain_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t po
         std::fprintf(out, "The placeholder entries at positions 55 and 56 have %s word%s too %s, so the player "
                           "ignored the entries after them",
                      count_word(n), n == 1 ? "" : "s", shift < 0 ? "few" : "many");
+        return;
+    }
+    bool same_value = false;
+    if (shift == 3 && repeats_entry_before(scan, position, same_value)) {
+        explain_repeat(out, scan, position, same_value);
         return;
     }
     if (shift > 0 && n % 3 == 0) {
@@ -365,7 +457,7 @@ void explain_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t po
         std::fprintf(out, " (line %u), so the player ignored the entries after it", line_of(scan, found_at));
         return;
     }
-    explain_entry_tokens(out, scan, position - 1, 3 + shift, value_kept);
+    explain_entry_tokens(out, scan, position - 1, 3 + shift);
 }
 
 void explain_missing_entries(std::FILE* out, const TokenScan& scan, std::size_t position, std::size_t lost)
@@ -406,7 +498,7 @@ void explain_tokens_at(std::FILE* out, const TokenScan& scan, std::size_t positi
 
 } // namespace
 
-void explain_misalignment(std::FILE* out, const TokenScan& scan, std::size_t position, bool value_kept)
+void explain_misalignment(std::FILE* out, const TokenScan& scan, std::size_t position)
 {
     const Diagnosis diagnosis = diagnose(scan, position);
     switch (diagnosis.kind) {
@@ -421,7 +513,7 @@ void explain_misalignment(std::FILE* out, const TokenScan& scan, std::size_t pos
         std::fputs(", and the entries after it follow no order the player knows, so it ignored them", out);
         break;
     case OffKind::tokens_before:
-        explain_tokens_before(out, scan, position, diagnosis.shift, value_kept);
+        explain_tokens_before(out, scan, position, diagnosis.shift);
         break;
     case OffKind::byte_order_mark:
         std::fputs("The file starts with an invisible byte-order mark (saved as \"UTF-8 with BOM\"?), so the player "
@@ -455,12 +547,57 @@ bool entry_before_has_tokens_off(const TokenScan& scan, std::size_t position, st
     return true;
 }
 
+namespace {
+
+// The first position after the two placeholder entries, and [Log_Del]'s
+// before them.
+constexpr std::size_t after_placeholders = 56;
+constexpr std::size_t log_del_position = 53;
+static_assert(import_entries[after_placeholders].key == "[DeviceName]" &&
+              import_entries[log_del_position].key == "[Log_Del]" && is_placeholder(log_del_position + 1) &&
+              is_placeholder(log_del_position + 2) && !is_placeholder(after_placeholders));
+
+// The widest shift the placeholder entries are written again for: both lost,
+// or two tokens of each too many.
+constexpr long widest_placeholder_shift = 6;
+
+// The tokens between [Log_Del]'s value and [DeviceName]'s key, `shift`
+// tokens more or fewer than they should be: the player drops all of them,
+// so writing them again is sure, unless one is another entry's key (that
+// entry's value may be meant) other than [Log_Del] written again with the
+// same value.
+bool placeholders_rewritable(const TokenScan& scan, long shift)
+{
+    const std::size_t log_del = 3 * log_del_position;
+    const long device_name = static_cast<long>(3 * after_placeholders) + shift;
+    if (shift == 0 || std::labs(shift) > widest_placeholder_shift || !token_is(scan, device_name, "[DeviceName]"))
+        return false;
+    for (std::size_t i = log_del + 2; i < static_cast<std::size_t>(device_name); ++i) {
+        if (position_of_key(scan.tokens[i]) < 0)
+            continue;
+        const bool same_log_del = token_is(scan, static_cast<long>(i), import_entries[log_del_position].key) &&
+                                  i + 1 < scan.count && same_token(scan.tokens[i + 1], scan.tokens[log_del + 1]);
+        if (!same_log_del)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void print_entry_label(std::FILE* out, std::size_t position)
+{
+    print_label(out, position);
+}
+
 ClearRepair clear_repair(const TokenScan& scan, std::size_t position, std::size_t& count)
 {
     if (entry_before_has_tokens_off(scan, position, count))
-        return ClearRepair::realign_entry;
+        return read_entry_value(scan, position - 1, count) == EntryReading::two_readings ? ClearRepair::none
+                                                                                          : ClearRepair::realign_entry;
     const Diagnosis diagnosis = diagnose(scan, position);
     count = diagnosis.lost;
+    bool same_value = false;
     switch (diagnosis.kind) {
     case OffKind::byte_order_mark:
         return ClearRepair::drop_byte_order_mark;
@@ -468,7 +605,24 @@ ClearRepair clear_repair(const TokenScan& scan, std::size_t position, std::size_
         return ClearRepair::swap_pair;
     case OffKind::missing_entries:
         return ClearRepair::insert_missing_entries;
+    case OffKind::tokens_before:
+        if (position == after_placeholders)
+            return placeholders_rewritable(scan, diagnosis.shift) ? ClearRepair::rewrite_placeholders
+                                                                  : ClearRepair::none;
+        return diagnosis.shift == 3 && repeats_entry_before(scan, position, same_value) && same_value
+                   ? ClearRepair::drop_repeated_entry
+                   : ClearRepair::none;
     default:
         return ClearRepair::none;
     }
+}
+
+// Where [DeviceName]'s key stands, the placeholder entries before it being
+// off; -1 when they are not.
+long placeholders_end(const TokenScan& scan)
+{
+    const Diagnosis diagnosis = diagnose(scan, after_placeholders);
+    if (diagnosis.kind != OffKind::tokens_before || !placeholders_rewritable(scan, diagnosis.shift))
+        return -1;
+    return static_cast<long>(3 * after_placeholders) + diagnosis.shift;
 }

@@ -9,6 +9,7 @@
 
 #include "network/name_servers.h"
 #include "settings_core/field_display.h"
+#include "settings_core/ignored_values.h"
 #include "settings/import_entries.h"
 #include "settings/record_fields.h"
 
@@ -541,6 +542,10 @@ void print_finding(std::FILE* out, const PlayerSettings& settings, const Network
                    "this key",
                    out);
         break;
+    case Finding::ignored_by_mode:
+        if (const IgnoringMode* ignoring = mode_ignoring(settings, warning.field, all_fields_known()))
+            print_ignored_by_mode(out, *ignoring);
+        break;
     case Finding::port_range: {
         const std::string_view example = rule_of(warning.field, warning.finding).example;
         std::fprintf(out, "a port is a number from 1 to 65535, in digits, so the player cannot use this one; enter "
@@ -555,7 +560,8 @@ void print_finding(std::FILE* out, const PlayerSettings& settings, const Network
 
 bool is_note(Finding finding)
 {
-    return finding == Finding::name_server_empty || finding == Finding::key_unused;
+    return finding == Finding::name_server_empty || finding == Finding::key_unused ||
+           finding == Finding::ignored_by_mode;
 }
 
 std::size_t NetworkWarnings::warnings() const
@@ -580,6 +586,12 @@ NetworkWarnings find_network_warnings(const PlayerSettings& settings, const Know
             rule.find(settings, known, warning))
             found.items[found.count++] = warning;
     }
+    // No rule above looks at a value its mode leaves out, so a field gets a
+    // warning or this note, never both. In file order, as the rules are.
+    for (const EntryRule& entry : import_entries)
+        if (entry.kind != EntryKind::skipped && found.count < found.items.size() &&
+            mode_ignoring(settings, entry.field, known) != nullptr)
+            found.items[found.count++] = {entry.field, Finding::ignored_by_mode};
     return found;
 }
 

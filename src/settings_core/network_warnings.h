@@ -35,6 +35,7 @@ enum class Finding : std::uint8_t {
     wep_key_length,      // 5 or 13 characters, or 10 or 26 hex digits
     key_unused,          // note: a key with encryption None
     port_range,          // a port is a number from 1 to 65535, in digits
+    ignored_by_mode,     // note: the mode chosen never uses the value (ignored_values.h)
 };
 
 struct NetworkWarning {

@@ -4,9 +4,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "settings_core/bytes_in_memory.h"
 #include "settings_core/check_report.h"
+#include "settings_core/entry_reading.h"
 #include "settings_core/export_text.h"
-#include "settings/record_fields.h"
 
 namespace {
 
@@ -83,43 +84,136 @@ std::string_view token_text(std::span<const std::uint8_t> text, ByteRange range)
     return {reinterpret_cast<const char*>(text.data()) + range.begin, range.end - range.begin};
 }
 
-// The value an entry of two tokens carried: its second token when that is
-// surely the value (a word of the choice, or the record's own value), since
-// then only the remark was lost; otherwise the value itself was lost.
-bool second_token_is_value(const EntryRule& rule, std::string_view token, const PlayerSettings& record)
+// Entries as export writes them, each on its own line but the last, whose
+// line break the file keeps after the bytes replaced.
+struct EntryLines {
+    char* text = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = nullptr;
+};
+
+bool open_lines(EntryLines& lines)
 {
-    if (rule.kind == EntryKind::choice)
-        return code_for_word(rule.field, token) >= 0;
-    if (rule.kind == EntryKind::text)
-        return read_text(record, rule.field) == token;
-    return is_number_0_to_255(token);
+    lines.out = open_memstream(&lines.text, &lines.length);
+    return lines.out != nullptr;
 }
 
-// One entry of `tokens` tokens instead of 3, written again as export writes
-// it: with the value the file carried when that one is sure, else with the
-// record's value (or left out, so that the player keeps its own).
-bool write_realigned(std::FILE* out, std::span<const std::uint8_t> text, std::size_t position, std::size_t tokens,
-                     const PlayerSettings& record)
+void write_lines(std::FILE* out, EntryLines& lines)
 {
-    ByteRange first, second, last;
-    if (tokens < 1 || !find_token(text, 3 * position, first) || !find_token(text, 3 * position + tokens - 1, last))
-        return false;
+    std::fclose(lines.out);
+    std::size_t length = lines.length;
+    if (length > 0 && lines.text[length - 1] == '\n')
+        --length;
+    std::fwrite(lines.text, 1, length, out);
+    std::free(lines.text);
+}
+
+// An entry that lost or gained tokens, as export writes it: with the value
+// the file carries, written as it stands; with the record's value where the
+// file carries none; false where the file cannot tell.
+bool write_entry_again(std::FILE* out, std::span<const std::uint8_t> text, std::size_t position,
+                       EntryReading reading, const PlayerSettings& record)
+{
     const EntryRule& rule = import_entries[position];
-    PlayerSettings carried = record;
-    if (realigned_entry_keeps_value(text, position, tokens, record) && find_token(text, 3 * position + 1, second))
-        apply_value(rule, token_text(text, second), carried);
-    char* line = nullptr;
-    std::size_t length = 0;
-    std::FILE* entry = open_memstream(&line, &length);
-    if (entry == nullptr)
+    ByteRange value;
+    switch (reading) {
+    case EntryReading::value_carried:
+        if (!find_token(text, 3 * position + 1, value))
+            return false;
+        write_entry_with_value(out, rule, token_text(text, value));
+        return true;
+    case EntryReading::value_lost:
+        write_settings_entry(out, record, rule);
+        return true;
+    case EntryReading::left_out:
+        write_left_out_entry(out, rule);
+        return true;
+    case EntryReading::two_readings:
+        break;
+    }
+    return false;
+}
+
+// Tokens `first` to `last` (inclusive) replaced by the entries `write` writes.
+bool replace_tokens(std::FILE* out, std::span<const std::uint8_t> text, std::size_t first, std::size_t last,
+                    auto write)
+{
+    ByteRange begin, end;
+    EntryLines lines;
+    if (last < first || !find_token(text, first, begin) || !find_token(text, last, end) || !open_lines(lines))
         return false;
-    write_settings_entry(entry, carried, rule);
-    std::fclose(entry);
-    write_bytes(out, text, 0, first.begin);
-    std::fwrite(line, 1, length > 0 && line[length - 1] == '\n' ? length - 1 : length, out);
-    write_bytes(out, text, last.end, text.size());
-    std::free(line);
+    if (!write(lines.out)) {
+        std::fclose(lines.out);
+        std::free(lines.text);
+        return false;
+    }
+    write_bytes(out, text, 0, begin.begin);
+    write_lines(out, lines);
+    write_bytes(out, text, end.end, text.size());
     return true;
+}
+
+bool write_realigned(std::FILE* out, std::span<const std::uint8_t> text, const TokenScan& scan, std::size_t position,
+                     std::size_t tokens, const PlayerSettings& record)
+{
+    return tokens >= 1 && replace_tokens(out, text, 3 * position, 3 * position + tokens - 1, [&](std::FILE* lines) {
+               return write_entry_again(lines, text, position, read_entry_value(scan, position, tokens), record);
+           });
+}
+
+// The second of two entries that are one: from the end of the first to the
+// end of the second.
+bool write_without_repeat(std::FILE* out, std::span<const std::uint8_t> text, std::size_t position)
+{
+    ByteRange first_end, second_end;
+    if (position == 0 || !find_token(text, 3 * position - 1, first_end) || !find_token(text, 3 * position + 2, second_end))
+        return false;
+    write_bytes(out, text, 0, first_end.end);
+    write_bytes(out, text, second_end.end, text.size());
+    return true;
+}
+
+constexpr std::size_t log_del_position = 53;
+
+// What [Log_Del] carries when the placeholder entries after it are off: the
+// word after its key, as an entry of two words would, unless that word is a
+// key (no number is), when its value and remark were both lost.
+EntryReading log_del_reading(const TokenScan& scan)
+{
+    const ScannedToken& value = scan.tokens[3 * log_del_position + 1];
+    if (value.view().starts_with('[') || value.view().starts_with("#["))
+        return EntryReading::value_lost;
+    return read_entry_value(scan, log_del_position, 2);
+}
+
+// [Log_Del] and the two placeholder entries after it, written again from
+// [Log_Del]'s key to the token before [DeviceName]'s.
+bool write_placeholders_again(std::FILE* out, std::span<const std::uint8_t> text, const TokenScan& scan,
+                              const PlayerSettings& record)
+{
+    const long end = placeholders_end(scan);
+    const std::size_t first = 3 * log_del_position;
+    if (end <= static_cast<long>(first) + 1)
+        return false;
+    return replace_tokens(out, text, first, static_cast<std::size_t>(end) - 1, [&](std::FILE* lines) {
+        if (!write_entry_again(lines, text, log_del_position, log_del_reading(scan), record))
+            return false;
+        write_settings_entry(lines, record, import_entries[log_del_position + 1]);
+        write_settings_entry(lines, record, import_entries[log_del_position + 2]);
+        return true;
+    });
+}
+
+// An entry in its place that lost its value, written again with the
+// record's: its tokens, or as many as the file holds.
+bool write_restored(std::FILE* out, std::span<const std::uint8_t> text, const TokenScan& scan, std::size_t position,
+                    const PlayerSettings& record)
+{
+    const std::size_t tokens = tokens_of_position(scan, position);
+    return tokens >= 1 && replace_tokens(out, text, 3 * position, 3 * position + tokens - 1, [&](std::FILE* lines) {
+               write_settings_entry(lines, record, import_entries[position]);
+               return true;
+           });
 }
 
 // The mark is the start of the first token.
@@ -136,20 +230,108 @@ bool write_without_mark(std::FILE* out, std::span<const std::uint8_t> text)
 
 } // namespace
 
-bool realigned_entry_keeps_value(std::span<const std::uint8_t> text, std::size_t position, std::size_t tokens,
-                                 const PlayerSettings& record)
+namespace {
+
+// Whether the entry at `position` ends where the next one starts, or where
+// the file ends: a repair that writes it again then moves nothing else.
+bool entry_is_whole(const Replay& replay, std::size_t position)
 {
-    ByteRange second;
-    return tokens == 2 && position < import_entry_count && find_token(text, 3 * position + 1, second) &&
-           second_token_is_value(import_entries[position], token_text(text, second), record);
+    if (tokens_of_position(replay.scan, position) < 3)
+        return true;
+    std::size_t next = position + 1;
+    while (next < import_entry_count && import_entries[next].kind == EntryKind::skipped)
+        ++next;
+    if (next >= import_entry_count || !starts_misalignment(replay, next))
+        return true;
+    std::size_t tokens = 0;
+    return next == position + 1 && !entry_before_has_tokens_off(replay.scan, next, tokens);
 }
+
+// An entry in its place whose value the player takes from nowhere the file
+// meant: its remark, or the entry before's value where the file ends.
+bool value_needs_restoring(const Replay& replay, std::size_t position)
+{
+    const Verdict verdict = replay.positions[position].verdict;
+    return (verdict == Verdict::value_lost || verdict == Verdict::leftover) && entry_is_whole(replay, position);
+}
+
+// "Keeping its value", or where the value comes from.
+void print_value_source(std::FILE* out, EntryReading reading, const char* its)
+{
+    if (reading == EntryReading::value_carried)
+        std::fprintf(out, ", keeping %s value", its);
+    else if (reading == EntryReading::left_out)
+        std::fputs(", left out as export leaves it", out);
+    else
+        std::fprintf(out, ", with %s value from the record", its);
+}
+
+void print_missing_entries_label(std::FILE* out, std::size_t position, std::size_t count)
+{
+    std::fputs("Put ", out);
+    print_entry_label(out, position);
+    for (std::size_t more = 1; more < count; ++more) {
+        std::fputs(more + 1 == count ? " and " : ", ", out);
+        print_entry_label(out, position + more);
+    }
+    std::fprintf(out, " back in %s place%s, with %s value%s from the record", count == 1 ? "its" : "their",
+                 count == 1 ? "" : "s", count == 1 ? "its" : "their", count == 1 ? "" : "s");
+}
+
+} // namespace
 
 ClearRepair repair_at(const Replay& replay, std::size_t position, std::size_t& count)
 {
     count = 0;
-    if (position >= import_entry_count || !starts_misalignment(replay, position))
+    if (position >= import_entry_count)
         return ClearRepair::none;
-    return clear_repair(replay.scan, position, count);
+    if (starts_misalignment(replay, position))
+        return clear_repair(replay.scan, position, count);
+    return value_needs_restoring(replay, position) ? ClearRepair::restore_value : ClearRepair::none;
+}
+
+void print_repair_label(std::FILE* out, const Replay& replay, std::size_t position)
+{
+    std::size_t count = 0;
+    switch (repair_at(replay, position, count)) {
+    case ClearRepair::none:
+        break;
+    case ClearRepair::drop_byte_order_mark:
+        std::fputs("Drop the byte-order mark before the first key", out);
+        break;
+    case ClearRepair::swap_pair:
+        std::fputs("Swap ", out);
+        print_entry_label(out, position);
+        std::fputs(" and ", out);
+        print_entry_label(out, position + 1);
+        std::fputs(" back into their places", out);
+        break;
+    case ClearRepair::insert_missing_entries:
+        print_missing_entries_label(out, position, count);
+        break;
+    case ClearRepair::realign_entry:
+        std::fputs("Write ", out);
+        print_entry_label(out, position - 1);
+        std::fputs(" again in its place", out);
+        print_value_source(out, read_entry_value(replay.scan, position - 1, count), "its");
+        break;
+    case ClearRepair::drop_repeated_entry:
+        std::fputs("Drop the second ", out);
+        print_entry_label(out, position - 1);
+        std::fputs(", which repeats the first", out);
+        break;
+    case ClearRepair::rewrite_placeholders:
+        std::fputs("Write ", out);
+        print_entry_label(out, log_del_position);
+        std::fputs(" and the two placeholder entries after it again in their places", out);
+        print_value_source(out, log_del_reading(replay.scan), "its");
+        break;
+    case ClearRepair::restore_value:
+        std::fputs("Write ", out);
+        print_entry_label(out, position);
+        std::fputs(" again in its place, with its value from the record", out);
+        break;
+    }
 }
 
 bool write_repaired_text(std::FILE* out, std::span<const std::uint8_t> text, const Replay& replay,
@@ -166,7 +348,21 @@ bool write_repaired_text(std::FILE* out, std::span<const std::uint8_t> text, con
     case ClearRepair::insert_missing_entries:
         return write_with_entries(out, text, position, count, record);
     case ClearRepair::realign_entry:
-        return write_realigned(out, text, position - 1, count, record);
+        return write_realigned(out, text, replay.scan, position - 1, count, record);
+    case ClearRepair::drop_repeated_entry:
+        return write_without_repeat(out, text, position);
+    case ClearRepair::rewrite_placeholders:
+        return write_placeholders_again(out, text, replay.scan, record);
+    case ClearRepair::restore_value:
+        return write_restored(out, text, replay.scan, position, record);
     }
     return false;
+}
+
+bool repair_settings_text(std::FILE* out, std::span<const std::uint8_t> text, const PlayerSettings& record,
+                          std::size_t position)
+{
+    Replay replay;
+    replay.before = record;
+    return replay_settings_bytes(text, replay) && write_repaired_text(out, text, replay, position, record);
 }

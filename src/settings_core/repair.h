@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
-// The one-click repairs of a settings text file, where the diagnosis leaves
-// no doubt: a byte-order mark dropped, two entries in each other's place
+// The one-click repairs of a settings text file, where the file leaves no
+// doubt: a byte-order mark dropped, two entries in each other's place
 // swapped back, missing entries put back in their place, an entry that lost
-// or gained a token or two written again in its place. Everything else in
-// the file stays byte for byte as it was.
+// or gained a word or two written again in its place, an entry written twice
+// with one value written once, [Log_Del] and the placeholder entries after it
+// written again, an entry whose value was lost written again with the
+// record's. A repair never changes a value the file carries: where the file
+// cannot tell whether a word is a value or a remark, none is offered.
+// Everything else in the file stays byte for byte as it was. The settings
+// editor page offers these repairs; the command line can make them too.
 #pragma once
 
 #include <cstddef>
@@ -15,18 +20,22 @@
 #include "settings_core/replay.h"
 
 // The repair offered at this position (0-based) of the replayed file, if
-// any; `count` is the number of entries a missing-entries repair puts back.
+// any; `count` is the number of entries a missing-entries repair puts back,
+// or the tokens of the entry a realign repair writes again.
 ClearRepair repair_at(const Replay& replay, std::size_t position, std::size_t& count);
 
-// Writes the repaired file; false when there is no clear repair here. A
-// missing entry is put back as export writes it for `record`, so it keeps
-// the record's value (or is left out when no file can carry that value); an
-// entry written again keeps its value when the file surely carried one, and
-// otherwise takes the record's the same way.
+// What the repair offered at this position does, in one sentence without a
+// line break: the words of the page's button.
+void print_repair_label(std::FILE* out, const Replay& replay, std::size_t position);
+
+// Writes the repaired file; false when there is no clear repair here. An
+// entry put back or written again keeps the value the file carries; where
+// the file carries none, it takes `record`'s value as export writes it (or
+// is left out when no file can carry that value), so that the player keeps
+// its own.
 bool write_repaired_text(std::FILE* out, std::span<const std::uint8_t> text, const Replay& replay,
                          std::size_t position, const PlayerSettings& record);
 
-// Whether the entry at `position` (0-based), found with `tokens` tokens
-// instead of 3, surely carried its value: then a repair keeps it.
-bool realigned_entry_keeps_value(std::span<const std::uint8_t> text, std::size_t position, std::size_t tokens,
-                                 const PlayerSettings& record);
+// The same from the file's bytes alone: replays them on `record` first.
+bool repair_settings_text(std::FILE* out, std::span<const std::uint8_t> text, const PlayerSettings& record,
+                          std::size_t position);

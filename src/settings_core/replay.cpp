@@ -12,23 +12,31 @@ bool is_left_out_key(std::string_view key, std::string_view expected)
     return key.size() == expected.size() + 1 && key[0] == left_out_mark && key.substr(1) == expected;
 }
 
-Verdict judge(const EntryRule& rule, const EntrySlots& slots, EntryOutcome outcome, std::size_t tokens_read)
+// A value equal to the remark export writes for its key cannot be one a
+// technician typed: the value was lost and the remark took its place,
+// wherever the entry stands.
+bool value_is_own_remark(const TokenScan& scan, std::size_t position)
 {
-    switch (outcome) {
-    case EntryOutcome::skipped:
+    if (tokens_of_position(scan, position) < 2)
+        return false;
+    return is_own_remark(scan.tokens[3 * position + 1], position);
+}
+
+Verdict judge(const TokenScan& scan, std::size_t position, const EntrySlots& slots, EntryOutcome outcome)
+{
+    const EntryRule& rule = import_entries[position];
+    if (outcome == EntryOutcome::skipped)
         return Verdict::dropped;
-    case EntryOutcome::key_mismatch:
+    if (outcome == EntryOutcome::key_mismatch)
         return is_left_out_key(slots.key.view(), rule.key) ? Verdict::left_out : Verdict::key_mismatch;
-    case EntryOutcome::unknown_word:
+    if (value_is_own_remark(scan, position))
+        return Verdict::value_lost;
+    if (outcome == EntryOutcome::unknown_word)
         return Verdict::unknown_word;
-    case EntryOutcome::too_long:
+    if (outcome == EntryOutcome::too_long)
         return Verdict::too_long;
-    case EntryOutcome::applied:
-    case EntryOutcome::unchanged:
-        break;
-    }
     // With only the key read, the value slot still holds the entry before.
-    if (tokens_read == 1)
+    if (tokens_of_position(scan, position) == 1)
         return Verdict::leftover;
     if (rule.kind == EntryKind::number && !is_number_0_to_255(slots.value.view()))
         return Verdict::misread;
@@ -63,7 +71,7 @@ void replay_settings_text(int fd, Replay& replay)
         const EntryRule& rule = import_entries[position];
         read_entry(reader, slots);
         const EntryOutcome outcome = apply_entry(rule, slots, replay.after);
-        replay.positions[position] = {slots, judge(rule, slots, outcome, tokens_of_position(replay.scan, position))};
+        replay.positions[position] = {slots, judge(replay.scan, position, slots, outcome)};
         hide_password_line_tokens(replay.scan, position, replay.positions[position].slots);
     }
 }
@@ -99,6 +107,9 @@ VerdictCounts count_verdicts(const Replay& replay)
             break;
         case Verdict::misread:
             ++counts.misread;
+            break;
+        case Verdict::value_lost:
+            ++counts.lost;
             break;
         }
     }

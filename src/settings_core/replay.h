@@ -22,6 +22,7 @@ enum class Verdict : std::uint8_t {
     too_long,     // the value does not fit the field
     leftover,     // taken, but the file ended after the key: the value is the previous entry's
     misread,      // a number field's value is no number from 0 to 255: the player stores another
+    value_lost,   // the word after the key is the remark export writes for it: the value was lost
 };
 
 struct ReplayedPosition {
@@ -43,7 +44,8 @@ struct VerdictCounts {
     int refused = 0; // too_long
     int leftover = 0;
     int misread = 0;
-    int problems() const { return ignored + refused + leftover + misread; }
+    int lost = 0; // value_lost
+    int problems() const { return ignored + refused + leftover + misread + lost; }
 };
 
 // The key export writes for an entry it leaves out: it matches no position.

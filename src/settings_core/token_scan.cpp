@@ -5,10 +5,55 @@
 
 #include <cerrno>
 
+#include <cstring>
+
+#include "settings_core/export_text.h"
 #include "settings/text_import.h"
 #include "settings/token_reader.h"
 
 namespace {
+
+// A token longer than the longest remark is never compared whole.
+using WholeToken = char[sizeof(ExportRemark{}.text)];
+
+using Remarks = std::array<ExportRemark, import_entry_count>;
+
+void make_remarks(Remarks& remarks)
+{
+    for (std::size_t position = 0; position < import_entry_count; ++position)
+        remarks[position] = export_remark(import_entries[position]);
+}
+
+RemarkMarks remark_marks(std::string_view whole, const Remarks& remarks)
+{
+    RemarkMarks marks = whole == left_out_remark ? left_out_remark_mark : 0;
+    for (std::size_t position = 0; position < import_entry_count; ++position)
+        if (whole == remarks[position].view())
+            marks |= RemarkMarks{1} << position;
+    return marks;
+}
+
+// FNV-1a: enough to tell apart two tokens of the same length and start.
+std::uint32_t hash_of(std::string_view text)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
+void keep_token(ScannedToken& token, const WholeToken& whole, bool beyond_whole, const Remarks& remarks)
+{
+    const std::string_view text(whole, strnlen(whole, sizeof whole));
+    const std::size_t kept = text.size() < sizeof token.text ? text.size() : sizeof token.text - 1;
+    text.copy(token.text, kept);
+    token.text[kept] = '\0';
+    token.overlong = beyond_whole || kept < text.size();
+    token.whole = !beyond_whole;
+    token.length = static_cast<std::uint8_t>(text.size());
+    token.hash = hash_of(text);
+    token.remarks = beyond_whole ? 0 : remark_marks(text, remarks);
+}
 
 void read_tokens(int fd, TokenScan& scan)
 {
@@ -16,16 +61,19 @@ void read_tokens(int fd, TokenScan& scan)
     reader.fd = fd;
     scan.count = 0;
     scan.more = false;
+    Remarks remarks;
+    make_remarks(remarks);
     bool after_secret_key = false;
     while (scan.count < scan.tokens.size()) {
         ScannedToken& token = scan.tokens[scan.count];
         token = ScannedToken{};
-        const TokenRead read = read_token(reader, token.text, sizeof token.text);
+        WholeToken whole;
+        const TokenRead read = read_token(reader, whole, sizeof whole);
         if (!read.found)
             return;
-        token.overlong = read.overlong;
+        keep_token(token, whole, read.overlong, remarks);
         token.secret = after_secret_key;
-        after_secret_key = !read.overlong && is_secret_key(token.view());
+        after_secret_key = !token.overlong && is_secret_key(token.view());
         ++scan.count;
     }
     char scratch[2];
@@ -146,6 +194,21 @@ long token_in_slot(const TokenScan& scan, std::size_t position, std::size_t slot
     if (scan.count <= slot)
         return -1;
     return static_cast<long>(3 * ((scan.count - 1 - slot) / 3) + slot);
+}
+
+bool same_token(const ScannedToken& a, const ScannedToken& b)
+{
+    return a.whole && b.whole && a.length == b.length && a.hash == b.hash && a.view() == b.view();
+}
+
+bool is_own_remark(const ScannedToken& token, std::size_t position)
+{
+    return (token.remarks & (left_out_remark_mark | RemarkMarks{1} << position)) != 0;
+}
+
+bool is_other_remark(const ScannedToken& token, std::size_t position)
+{
+    return token.remarks != 0 && !is_own_remark(token, position);
 }
 
 std::size_t password_words(const ScannedToken& token)

@@ -16,9 +16,22 @@
 // kept to see how the file lines up past a gap near its end.
 inline constexpr std::size_t scanned_token_limit = 3 * import_entry_count + 24;
 
+// What a token is to export: bit p (0-based position) set when it is the
+// remark export writes for that position, the top bit when it is the remark
+// of an entry export leaves out.
+using RemarkMarks = std::uint64_t;
+inline constexpr RemarkMarks left_out_remark_mark = RemarkMarks{1} << 63;
+static_assert(import_entry_count < 63);
+
 struct ScannedToken {
     char text[32] = {}; // keys fit; longer tokens keep their start
     bool overlong = false;
+    // Tokens up to a remark's length are known whole: their length, a hash
+    // to tell two of them apart, and which remarks of export they are.
+    bool whole = false;
+    std::uint8_t length = 0;
+    std::uint32_t hash = 0;
+    RemarkMarks remarks = 0;
     // Never shown: it follows one of the password keys, as the player hides
     // it, or it stands on a line that starts with a password key, since a
     // password written with blanks spreads over the tokens of its line.
@@ -48,6 +61,17 @@ bool token_is(const TokenScan& scan, long index, std::string_view key);
 // 2 remark) holds at this position: a read past the end of the file leaves
 // the slot with the last token read into it. -1 when none was.
 long token_in_slot(const TokenScan& scan, std::size_t position, std::size_t slot);
+
+// Whether two tokens are surely the same: both known whole, with the same
+// length, start and hash.
+bool same_token(const ScannedToken& a, const ScannedToken& b);
+
+// Whether export writes this token as the remark of this position (0-based)
+// or of any entry it leaves out: then it cannot be the entry's value.
+bool is_own_remark(const ScannedToken& token, std::size_t position);
+// Whether it is a remark export writes for another position only: a value
+// a technician may have typed, or a remark copied from another line.
+bool is_other_remark(const ScannedToken& token, std::size_t position);
 
 // The words of a password written on a line that starts with its key: the
 // tokens after the key but the last, which is the line's remark. 0 when the

@@ -48,6 +48,14 @@ void write_row(std::FILE* out, const FleetCheck& check, const FleetRow& row)
     }
     std::fputc(']', out);
     json_member(out, "more", static_cast<long>(row.problem_count - kept_row_problems(row)));
+    json_name(out, "notes");
+    std::fputc('[', out);
+    for (std::size_t i = 0; i < kept_row_notes(row); ++i) {
+        std::fputs(i == 0 ? "" : ",", out);
+        json_sentence(out, [&](std::FILE* sentence) { write_row_note(sentence, check, row, i); });
+    }
+    std::fputc(']', out);
+    json_member(out, "moreNotes", static_cast<long>(row.note_count - kept_row_notes(row)));
 }
 
 void write_fleet_report(std::FILE* out, const CheckedRoster& checked)
@@ -56,6 +64,9 @@ void write_fleet_report(std::FILE* out, const CheckedRoster& checked)
     json_member(out, "players", static_cast<long>(check.row_count), true);
     json_member(out, "rowsWithProblems", static_cast<long>(check.rows_with_problems));
     json_member(out, "ready", fleet_is_ready(check));
+    json_member(out, "headerRefused", check.header_refused);
+    json_name(out, "reading");
+    json_sentence(out, [&](std::FILE* sentence) { write_roster_reading(sentence, check); });
     json_name(out, "rosterProblems");
     std::fputc('[', out);
     for (std::size_t i = 0; i < kept_roster_problems(check); ++i) {
@@ -113,8 +124,9 @@ bool take_wanted_player(void* context, std::size_t row, const PlayerSettings& se
 extern "C" {
 
 // The roster checked over `record` (the settings every player starts
-// from): {players, rowsWithProblems, ready, rosterProblems:[sentences],
-// rows:[{line,name,status,problems:[sentences],more}]}.
+// from): {players, rowsWithProblems, ready, headerRefused, reading,
+// rosterProblems:[sentences], rows:[{line,name,status,problems:[sentences],
+// more,notes:[sentences],moreNotes}]}.
 EMSCRIPTEN_KEEPALIVE char* settings_fleet(const std::uint8_t* roster, std::size_t length, const std::uint8_t* record)
 {
     MemoryText memory;

@@ -145,10 +145,29 @@
 
     // ---- Opening files.
 
-    function looksLikeRecord(name, bytes) {
+    // A name that says which file it is opens the file in that place only;
+    // any other file is opened as what it is.
+    function slotOf(name) {
+        const slots = state.layout.fileSlots;
         if (/\.txt$/i.test(name))
-            return false;
-        return bytes.includes(0);
+            return slots.settingsText;
+        if (/\.settings$/i.test(name))
+            return slots.record;
+        return slots.recordOrText;
+    }
+
+    // What the file is, from its first bytes and its size, and whether it
+    // fits the place it is opened in, by the settings code's own rules:
+    // {kind, fits, sentence}.
+    async function fileFit(file, slot) {
+        const head = new Uint8Array(await file.slice(0, state.layout.fileHead).arrayBuffer());
+        const name = encoder.encode(file.name);
+        return withBytes(head, (headPointer) => withBytes(name, (namePointer) =>
+            takeJson(state.core._settings_file_fit(headPointer, head.length, file.size, namePointer, name.length, slot))));
+    }
+
+    function opensAsRecord(name, fit) {
+        return fit.kind === 'record' || (fit.kind === 'empty' && slotOf(name) === state.layout.fileSlots.record);
     }
 
     function openRecord(name, bytes) {
@@ -203,9 +222,9 @@
 
     // Counts the files opened, so that a reader of the page knows when one
     // has been taken in.
-    function openBytes(name, bytes) {
+    function openBytes(name, bytes, asRecord) {
         state.repaired = false;
-        if (looksLikeRecord(name, bytes))
+        if (asRecord)
             openRecord(name, bytes);
         else
             openText(name, bytes);
@@ -219,11 +238,22 @@
         for (const file of files)
             if (tooLarge(file, 'a settings file or a record', 'opened', 'A settings file or a record is a few kilobytes'))
                 return;
-        const opened = await Promise.all(files.map(async (file) => [file.name, new Uint8Array(await file.arrayBuffer())]));
-        const records = opened.filter(([name, bytes]) => looksLikeRecord(name, bytes));
-        const texts = opened.filter(([name, bytes]) => !looksLikeRecord(name, bytes));
-        for (const [name, bytes] of [...records, ...texts])
-            openBytes(name, bytes);
+        // A file that is not what its place takes (a settings file named as
+        // the record, a record named as the settings file, a picture) is
+        // named before anything is read of it, and nothing is opened.
+        const fitted = await Promise.all(files.map(async (file) => [file, await fileFit(file, slotOf(file.name))]));
+        const misfits = fitted.filter(([, fit]) => !fit.fits);
+        if (misfits.length > 0) {
+            element('opened').textContent = `${misfits.map(([, fit]) => `${fit.sentence}.`).join(' ')} Nothing was opened.`;
+            element('opened').focus();
+            return;
+        }
+        const opened = await Promise.all(fitted.map(async ([file, fit]) =>
+            [file.name, new Uint8Array(await file.arrayBuffer()), opensAsRecord(file.name, fit)]));
+        const records = opened.filter(([, , asRecord]) => asRecord);
+        const texts = opened.filter(([, , asRecord]) => !asRecord);
+        for (const [name, bytes, asRecord] of [...records, ...texts])
+            openBytes(name, bytes, asRecord);
         if (records.length > 0 && texts.length > 0)
             element('opened').textContent = `Opened the record ${records.at(-1)[0]} and the settings file ${texts.at(-1)[0]}, checked against it.`;
         element(state.text ? 'report-heading' : 'opened').focus();
@@ -842,6 +872,14 @@
     async function openRoster(file) {
         if (tooLarge(file, 'a roster', 'roster-status', 'A roster of a thousand players is about a hundred kilobytes'))
             return;
+        const fit = await fileFit(file, state.layout.fileSlots.roster);
+        if (!fit.fits) {
+            // The report of a roster opened before is not this file's.
+            state.fleet = null;
+            element('fleet-report').hidden = true;
+            element('roster-status').textContent = `${fit.sentence}. Nothing was checked.`;
+            return;
+        }
         element('roster-status').textContent = '';
         const roster = new Uint8Array(await file.arrayBuffer());
         // The report and the files stay those of the settings as they were
@@ -863,28 +901,35 @@
         const players = `${report.players} player${report.players === 1 ? '' : 's'}`;
         if (report.ready)
             return `${players}, every row right: save each player's settings file below.`;
+        if (report.headerRefused)
+            return `${players}. Nothing to save: the roster's header has problems; its rows are checked once it is right.`;
         const whose = report.rosterProblems.length > 0 ? 'and the roster itself have problems' : 'have problems';
         return `${players}. Nothing to save: ${report.rowsWithProblems} of ${report.players} rows ${whose}.`;
     }
 
 
+    // The row's problems, then its notes (values it sets that the player
+    // never uses in the mode chosen), which leave the row "ok".
     function rowChecks(row) {
         const cell = document.createElement('td');
         const status = document.createElement('span');
         status.className = 'status';
         status.textContent = row.status;
         cell.append(status);
-        if (row.problems.length === 0)
-            return cell;
-        const list = document.createElement('ul');
-        list.className = 'problems';
-        const sentences = row.more > 0 ? [...row.problems, `and ${row.more} more`] : row.problems;
-        for (const sentence of sentences) {
-            const item = document.createElement('li');
-            item.textContent = sentence;
-            list.append(item);
+        const problems = row.more > 0 ? [...row.problems, `and ${row.more} more`] : row.problems;
+        const notes = row.moreNotes > 0 ? [...row.notes, `and ${row.moreNotes} more notes`] : row.notes;
+        for (const [sentences, className] of [[problems, 'problems'], [notes, 'notes']]) {
+            if (sentences.length === 0)
+                continue;
+            const list = document.createElement('ul');
+            list.className = className;
+            for (const sentence of sentences) {
+                const item = document.createElement('li');
+                item.textContent = sentence;
+                list.append(item);
+            }
+            cell.append(list);
         }
-        cell.append(list);
         return cell;
     }
 
@@ -981,6 +1026,7 @@
 
     function showFleet(name, report) {
         element('fleet-name').textContent = name;
+        element('fleet-reading').textContent = `, ${report.reading}`;
         const verdict = element('fleet-verdict');
         verdict.textContent = fleetVerdict(report);
         verdict.classList.toggle('has-problems', !report.ready);

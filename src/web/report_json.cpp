@@ -25,51 +25,14 @@ struct ReportInput {
     const NetworkWarnings& warnings;
 };
 
-void print_label(std::FILE* out, std::size_t position)
-{
-    print_field_name(out, import_entries[position]);
-}
-
-void print_realign_label(std::FILE* out, const ReportInput& input, std::size_t entry, std::size_t tokens)
-{
-    std::fputs("Write ", out);
-    print_label(out, entry);
-    if (tokens < 3 && realigned_entry_keeps_value(input.text, entry, tokens, input.replay.before))
-        std::fputs(" again in its place, keeping its value", out);
-    else
-        std::fputs(" again in its place, with its value from the record", out);
-}
-
 // The button's words for a repair the settings code can make here.
 void write_repair(std::FILE* out, const ReportInput& input, std::size_t position)
 {
     std::size_t count = 0;
-    const ClearRepair repair = repair_at(input.replay, position, count);
-    if (repair == ClearRepair::none)
+    if (repair_at(input.replay, position, count) == ClearRepair::none)
         return;
     json_name(out, "repair");
-    json_sentence(out, [&](std::FILE* label) {
-        if (repair == ClearRepair::drop_byte_order_mark) {
-            std::fputs("Drop the byte-order mark before the first key", label);
-        } else if (repair == ClearRepair::swap_pair) {
-            std::fputs("Swap ", label);
-            print_label(label, position);
-            std::fputs(" and ", label);
-            print_label(label, position + 1);
-            std::fputs(" back into their places", label);
-        } else if (repair == ClearRepair::realign_entry) {
-            print_realign_label(label, input, position - 1, count);
-        } else {
-            std::fputs("Put ", label);
-            print_label(label, position);
-            for (std::size_t more = 1; more < count; ++more) {
-                std::fputs(more + 1 == count ? " and " : ", ", label);
-                print_label(label, position + more);
-            }
-            std::fprintf(label, " back in %s place%s, with %s value%s from the record", count == 1 ? "its" : "their",
-                         count == 1 ? "" : "s", count == 1 ? "its" : "their", count == 1 ? "" : "s");
-        }
-    });
+    json_sentence(out, [&](std::FILE* label) { print_repair_label(label, input.replay, position); });
 }
 
 // The entry at `position` has tokens lost or gained, which moved every
@@ -81,18 +44,9 @@ bool has_tokens_off(const Replay& replay, std::size_t position, std::size_t& tok
            entry_before_has_tokens_off(replay.scan, next, tokens);
 }
 
-// Whether the entry before `position` surely kept its value, where the
-// run of positions whose key is off starts there.
-bool value_kept_before(const ReportInput& input, std::size_t position)
-{
-    std::size_t tokens = 0;
-    return position > 0 && entry_before_has_tokens_off(input.replay.scan, position, tokens) &&
-           realigned_entry_keeps_value(input.text, position - 1, tokens, input.replay.before);
-}
-
 void print_explanation(std::FILE* out, const ReportInput& input, std::size_t position)
 {
-    explain_misalignment(out, input.replay.scan, position, value_kept_before(input, position));
+    explain_misalignment(out, input.replay.scan, position);
 }
 
 // Whether the form, which shows the record as the player leaves it, shows
@@ -195,6 +149,9 @@ void print_counts(std::FILE* out, const Replay& replay)
         std::fprintf(out, "; it would take %d with a value left over from the entry before", counts.leftover);
     if (counts.misread > 0)
         std::fprintf(out, "; it would misread %d", counts.misread);
+    if (counts.lost > 0)
+        std::fprintf(out, "; %d ha%s lost %s value", counts.lost, counts.lost == 1 ? "s" : "ve",
+                     counts.lost == 1 ? "its" : "their");
     std::fputs(". It reads and drops positions 55 and 56.", out);
 }
 
@@ -283,12 +240,10 @@ std::uint8_t* repaired_text(std::span<const std::uint8_t> text, const PlayerSett
                             std::size_t& length)
 {
     length = 0;
-    Replay replay;
-    replay.before = record;
     MemoryText file;
-    if (!replay_settings_bytes(text, replay) || !open_memory_text(file))
+    if (!open_memory_text(file))
         return nullptr;
-    const bool repaired = write_repaired_text(file.out, text, replay, position, record);
+    const bool repaired = repair_settings_text(file.out, text, record, position);
     close_memory_text(file);
     if (!repaired) {
         std::free(file.text);
@@ -297,4 +252,3 @@ std::uint8_t* repaired_text(std::span<const std::uint8_t> text, const PlayerSett
     length = file.length;
     return reinterpret_cast<std::uint8_t*>(file.text);
 }
-

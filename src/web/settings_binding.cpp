@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "settings_core/export_text.h"
+#include "settings_core/file_kind.h"
 #include "settings_core/field_labels.h"
 #include "settings_core/network_warnings.h"
 #include "settings/import_entries.h"
@@ -72,6 +73,39 @@ void write_form_groups(std::FILE* out)
     std::fputc(']', out);
 }
 
+// The places a file is opened in, by the page's names for them.
+void write_file_slots(std::FILE* out)
+{
+    json_name(out, "fileSlots");
+    std::fputc('{', out);
+    json_member(out, "record", static_cast<long>(FileSlot::record), true);
+    json_member(out, "settingsText", static_cast<long>(FileSlot::settings_text));
+    json_member(out, "recordOrText", static_cast<long>(FileSlot::record_or_text));
+    json_member(out, "roster", static_cast<long>(FileSlot::roster));
+    std::fputc('}', out);
+}
+
+const char* kind_name(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::empty:
+        return "empty";
+    case FileKind::record:
+        return "record";
+    case FileKind::record_too_long:
+        return "recordTooLong";
+    case FileKind::binary:
+        return "binary";
+    case FileKind::utf16_text:
+        return "utf16Text";
+    case FileKind::settings_text:
+        return "settingsText";
+    case FileKind::text:
+        break;
+    }
+    return "text";
+}
+
 PlayerSettings record_from(const std::uint8_t* record)
 {
     PlayerSettings settings;
@@ -94,6 +128,8 @@ EMSCRIPTEN_KEEPALIVE char* settings_entries()
     std::fputc('{', memory.out);
     json_member(memory.out, "recordSize", static_cast<long>(SETTINGS_RECORD_SIZE), true);
     json_member(memory.out, "largestFile", static_cast<long>(largest_opened_file));
+    json_member(memory.out, "fileHead", static_cast<long>(file_head_bytes));
+    write_file_slots(memory.out);
     json_name(memory.out, "entries");
     std::fputc('[', memory.out);
     for (std::size_t position = 0; position < import_entry_count; ++position) {
@@ -103,6 +139,29 @@ EMSCRIPTEN_KEEPALIVE char* settings_entries()
     }
     std::fputc(']', memory.out);
     write_form_groups(memory.out);
+    std::fputc('}', memory.out);
+    return close_memory_text(memory);
+}
+
+// What a file is, from its first bytes (`head`, at most fileHead of them)
+// and its whole `size`, and whether it fits the place `slot` it is opened
+// in: {kind, fits, sentence}, the sentence saying why not, naming the file.
+EMSCRIPTEN_KEEPALIVE char* settings_file_fit(const std::uint8_t* head, std::size_t length, double size,
+                                             const char* name, std::size_t name_length, int slot)
+{
+    MemoryText memory;
+    if (!open_memory_text(memory) || slot < 0 || slot >= static_cast<int>(file_slot_count))
+        return nullptr;
+    const FileRecognition file = recognise_file({head, length}, static_cast<std::uint64_t>(size));
+    const auto place = static_cast<FileSlot>(slot);
+    std::fputc('{', memory.out);
+    json_member(memory.out, "kind", std::string_view(kind_name(file.kind)), true);
+    json_member(memory.out, "fits", fits(file.kind, place));
+    json_name(memory.out, "sentence");
+    json_sentence(memory.out, [&](std::FILE* sentence) {
+        if (!fits(file.kind, place))
+            print_misfit(sentence, {name, name_length}, file, place);
+    });
     std::fputc('}', memory.out);
     return close_memory_text(memory);
 }

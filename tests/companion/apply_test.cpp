@@ -104,6 +104,23 @@ TEST(Apply, a_file_that_changes_nothing_leaves_the_record_unwritten)
     EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
 }
 
+// A wireless name that would set the terminal's title, and a byte that
+// would end its line, reach the technician's screen escaped.
+TEST(Apply, escapes_bytes_a_terminal_would_act_on_in_its_trace)
+{
+    ScratchFolder folder;
+    const std::string record = folder.path("player.settings");
+    write_whole_file(record, record_file(full_record()));
+    write_whole_file(folder.path("settings.txt"), text_with_value("[WiFi_SSID]", "\x1B]0;owned\x07\\Net\x9B"));
+
+    const ToolRun applied = run_tool(folder, {"apply", folder.path("settings.txt"), record});
+    EXPECT_EQ(applied.status, 0) << applied.all();
+    EXPECT_NE(applied.out.find("\n@@@@[WiFi_SSID]:\\x1B]0;owned\\x07\\\\Net\\x9B,ssid\n"), std::string::npos)
+        << applied.out;
+    EXPECT_EQ(applied.out.find('\x1B'), std::string::npos);
+    EXPECT_EQ(applied.out.find('\x07'), std::string::npos);
+}
+
 TEST(Apply, never_creates_a_missing_record)
 {
     ScratchFolder folder;

@@ -62,7 +62,9 @@ const std::array broken_files = {
                 "-> the file starts with an invisible byte-order mark"}},
     BrokenFile{"value_with_a_blank", [] { return text_with_value("[DeviceName]", "Lobby West"); }, 1,
                {"57 [DeviceName]               applied   \"Lobby-West\" -> \"Lobby\"\n",
-                "-> one extra token before position 58: entry [DeviceName] (position 57) has 4 tokens instead of 3"}},
+                "-> one extra token before position 58: entry [DeviceName] (position 57) has 4 tokens instead of 3: the "
+                "file does not tell which belong to its value: either its value is \"Lobby\" and the next word is "
+                "extra, or its value is \"Lobby West\", with a blank no settings file can carry\n"}},
     BrokenFile{"misspelt_key", [] { return text_with_key("[DHCP]", "[Dhcp]"); }, 1,
                {"-> \"[Dhcp]\" found where [DHCP] was expected; the entries after it are in place",
                 " 3 [IPAddress]                unchanged", "summary: 0 applied, 56 unchanged, 1 ignored"}},
@@ -149,6 +151,41 @@ const std::array broken_files = {
                {" 9 [WiFi_Encryption]          refused   the value is longer than 63 characters, the most one value "
                 "can carry; this field takes at most 63; a key written as 64 hex digits does not fit: enter the "
                 "passphrase instead\n"}},
+    BrokenFile{"value_lost_in_the_last_entry",
+               [] {
+                   std::vector<TextEntry> entries = full_entries();
+                   entries.back() = {"[RssAddress]", "text:at-most-63-characters", ""};
+                   return settings_text(entries);
+               },
+               1,
+               {"59 [RssAddress]               lost      no value: the word after the key is this entry's remark "
+                "\"text:at-most-63-characters\", which the player takes as the value: \"http://203.0.113.9/feed.xml\" "
+                "-> \"text:at-most-63-characters\"\n",
+                "summary: 0 applied, 56 unchanged, 0 ignored, 0 refused, 1 with a lost value;",
+                "verdict: the player would not take 1 of the 57 entries of this file"}},
+    BrokenFile{"choice_value_lost_in_its_place", [] { return text_with_value("[DHCP]", "On/Off"); }, 1,
+               {" 2 [DHCP]                     lost      no value: the word after the key is this entry's remark "
+                "\"On/Off\", so the field keeps Off\n",
+                " 3 [IPAddress]                unchanged"}},
+    BrokenFile{"number_value_lost_in_its_place", [] { return text_with_value("[Log_Del]", "number:0-255"); }, 1,
+               {"54 [Log_Del]                  lost      no value: the word after the key is this entry's remark "
+                "\"number:0-255\", which the player takes as the value: 30 -> 0\n"}},
+    BrokenFile{"remark_of_another_key_without_a_remark",
+               [] {
+                   std::vector<TextEntry> entries = full_entries();
+                   entries[position_of("[WiFi_SSID]") - 1] = {"[WiFi_SSID]", "On/Off", ""};
+                   return settings_text(entries);
+               },
+               1,
+               {" 7 [WiFi_SSID]                applied   \"PlayerNet\" -> \"On/Off\"\n",
+                "   -> one token missing before position 8: entry [WiFi_SSID] (position 7) has 2 of its 3 tokens: the "
+                "file does not tell which is missing: either \"On/Off\" is its value and its remark is missing, or "
+                "\"On/Off\" is a remark (export writes it for [DHCP]) and its value is missing\n"}},
+    BrokenFile{"line_written_twice_with_two_values",
+               [] { return text_with_entry_before("[Gateway]", {"[Mask]", "255.255.0.0", "mask"}); }, 1,
+               {"   -> one extra entry before position 5, starting with \"[Mask]\" (the key of position 4): it repeats "
+                "the entry before it with another value, and the file does not tell which one was meant: "
+                "\"255.255.255.0\" in the first and \"255.255.0.0\" in the second (the player takes the first)\n"}},
     BrokenFile{"empty_file", [] { return std::string(); }, 1,
                {"-> the file ends before position 1: it holds 0 of the 177 tokens"}},
 };

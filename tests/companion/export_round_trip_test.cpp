@@ -134,7 +134,7 @@ TEST_P(ExportRoundTrip, export_then_check_and_apply_change_nothing)
     EXPECT_EQ(count_matches(checked.out, std::regex("\n   -> warning: ")), warnings) << checked.out;
     EXPECT_EQ(count_matches(checked.out, std::regex(R"(\n\s?\d+ \S+\s+unchanged )")), 57) << checked.out;
     EXPECT_NE(checked.out.find("summary: 0 applied, 57 unchanged, 0 ignored, 0 refused;"), std::string::npos);
-    EXPECT_EQ(checked.out.find("note:"), std::string::npos) << "the file holds more than 59 entries";
+    EXPECT_EQ(checked.out.find("note: the file goes on"), std::string::npos) << "the file holds more than 59 entries";
 
     const ToolRun applied = run_tool(folder, {"apply", text, record});
     EXPECT_EQ(applied.status, 0) << applied.all();

@@ -221,6 +221,9 @@ TEST_P(FleetFromBadRoster, reports_the_row_and_writes_nothing)
         from = at == std::string::npos ? from : at;
     }
     EXPECT_NE(run.out.find("\nnothing written: "), std::string::npos) << run.out;
+    if (GetParam().whole) {
+        EXPECT_EQ(run.out.find("\nline "), std::string::npos) << "a row was checked by a header that is wrong";
+    }
     EXPECT_FALSE(file_exists(folder.path("fleet"))) << "something was written";
     const auto control = std::find_if(run.out.begin(), run.out.end(), [](char c) { return c != '\n' && c >= 0 && c < 0x20; });
     EXPECT_EQ(control, run.out.end()) << "a control byte reached the terminal:\n" << run.out;
@@ -231,7 +234,15 @@ INSTANTIATE_TEST_SUITE_P(Rosters, FleetFromBadRoster, testing::ValuesIn(bad_rost
 
 const std::array bad_headers = {
     BadRoster{"unknown_key", "DeviceName,IPAddress,Volume\nLobby-1,198.51.100.21,11\n",
-              {"roster line 1: column 3: \"Volume\" names no key of the settings file"}, true},
+              {"roster line 1: column 3: \"Volume\" names no key of the settings file (keys are case-sensitive; the "
+               "header was read as ','-separated, as cells are separated by ',', ';' or tab, whichever the header "
+               "holds most)\n"},
+              true},
+    BadRoster{"separator_of_no_spreadsheet", "DeviceName|IPAddress\nLobby-1|198.51.100.21\nLobby-2|198.51.100.22\n",
+              {"roster line 1: column 1: \"DeviceName|IPAddress\" names no key of the settings file (keys are "
+               "case-sensitive; the header was read as ','-separated",
+               "nothing written: the roster's header has problems; its 2 rows are checked once it is right\n"},
+              true},
     BadRoster{"key_named_twice", "DeviceName,Group,[Group]\nLobby-1,Group01,Group02\n",
               {"roster line 1: column 3: \"[Group]\" names a key that an earlier column names too\n"}, true},
     BadRoster{"no_device_name_column", "IPAddress\n198.51.100.21\n",
@@ -244,10 +255,11 @@ INSTANTIATE_TEST_SUITE_P(Headers, FleetFromBadRoster, testing::ValuesIn(bad_head
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Rosters as spreadsheets and editors write them, each giving the first
-// player of the good roster.
+// player of the good roster, and how fleet says it read them.
 struct RosterForm {
     const char* name;
     const char* roster;
+    const char* reading = "(read as ','-separated)";
 };
 
 void PrintTo(const RosterForm& row, std::ostream* out)
@@ -264,6 +276,16 @@ constexpr std::array roster_forms = {
                                                             "Lobby-1 , 198.51.100.21,Group01,Master\n,,,\n"},
     RosterForm{"columns_in_another_order_and_no_final_line_break", "SYNCType,Group,IPAddress,DeviceName\n"
                                                                    "Master,Group01,198.51.100.21,Lobby-1"},
+    // A spreadsheet where the decimal mark is a comma saves CSV with ';'.
+    RosterForm{"semicolons_a_byte_order_mark_and_cr_lf", "\xEF\xBB\xBF" "DeviceName;IPAddress;Group;SYNCType\r\n"
+                                                        "Lobby-1;198.51.100.21;Group01;Master\r\n",
+               "(read as ';'-separated)"},
+    RosterForm{"semicolons_with_a_comma_in_a_quoted_cell", "DeviceName;IPAddress;\"Group\";SYNCType;AutoDownload_FTP_Path\n"
+                                                          "Lobby-1;198.51.100.21;Group01;Master;\n",
+               "(read as ';'-separated)"},
+    RosterForm{"tabs_with_blanks_around_cells", "DeviceName\t IPAddress\tGroup\tSYNCType\r\n"
+                                               "Lobby-1 \t198.51.100.21\t Group01\tMaster\r\n",
+               "(read as tab-separated)"},
 };
 
 class FleetRosterForms : public testing::TestWithParam<RosterForm> {};
@@ -275,11 +297,69 @@ TEST_P(FleetRosterForms, are_read_as_the_same_table)
 
     const ToolRun run = run_fleet(folder, GetParam().roster, folder.path("start"));
     ASSERT_EQ(run.status, 0) << run.all();
-    EXPECT_NE(run.out.find(": 1 player\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.rfind("fleet " + folder.path("roster.csv") + " " + GetParam().reading + " from record " +
+                                folder.path("start") + ": 1 player\nline 2    \"Lobby-1\"           ok\n",
+                            0),
+              0u)
+        << run.out;
     EXPECT_EQ(read_whole_file(player_file(folder, "Lobby-1")), exported(folder, record_of(players[0])));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, FleetRosterForms, testing::ValuesIn(roster_forms),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A value a row sets that the player never uses in the mode chosen: a note
+// under the row, which stays ok and gets its file.
+struct RowNoteCase {
+    const char* name;
+    const char* roster;
+    const char* note; // nullptr: the row has none
+};
+
+void PrintTo(const RowNoteCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+constexpr std::array row_note_cases = {
+    RowNoteCase{"address_while_the_row_sets_dhcp_on", "DeviceName,DHCP,IPAddress\nLobby-1,On,198.51.100.21\n",
+                "    note: [IPAddress] (position 3) = \"198.51.100.21\": IPAddress is ignored while DHCP is On (the "
+                "player takes its address, mask and gateway from the DHCP lease)\n"},
+    RowNoteCase{"wireless_name_on_the_wired_network", "DeviceName,WiFi_SSID\nLobby-1,LobbyNet\n",
+                "    note: [WiFi_SSID] (position 7) = \"LobbyNet\": WiFi_SSID is ignored while NETWORK is RJ45 (the "
+                "player uses the wired network and never sets up its wireless link)\n"},
+    RowNoteCase{"name_server_while_the_network_is_disabled", "DeviceName,NETWORK,DNS\nLobby-1,Disable,198.51.100.53\n",
+                "    note: [DNS] (position 6) = \"198.51.100.53\": DNS is ignored while NETWORK is Disable (the player "
+                "sets up no network at all)\n"},
+    RowNoteCase{"key_with_encryption_none", "DeviceName,NETWORK,Encryption_Mode,WiFi_Encryption\n"
+                                            "Lobby-1,WiFi,None,roster-secret\n",
+                "    note: [WiFi_Encryption] (position 9) = (hidden): [Encryption_Mode] is None, so the player joins "
+                "the network without encryption and never uses this key\n"},
+    RowNoteCase{"name_server_while_the_row_sets_dhcp_on", "DeviceName,DHCP,DNS\nLobby-1,On,198.51.100.54\n", nullptr},
+    RowNoteCase{"starting_address_while_the_row_sets_dhcp_on", "DeviceName,DHCP\nLobby-1,On\n", nullptr},
+};
+
+class FleetRowNotes : public testing::TestWithParam<RowNoteCase> {};
+
+TEST_P(FleetRowNotes, follow_the_row_without_stopping_it)
+{
+    ScratchFolder folder;
+    write_whole_file(folder.path("start"), record_file(full_record()));
+
+    const ToolRun run = run_fleet(folder, GetParam().roster, folder.path("start"));
+    ASSERT_EQ(run.status, 0) << run.all();
+    const std::size_t row = run.out.find("line 2    \"Lobby-1\"           ok\n");
+    ASSERT_NE(row, std::string::npos) << run.out;
+    const std::string after_row = run.out.substr(row + run.out.substr(row).find('\n') + 1);
+    if (GetParam().note == nullptr)
+        EXPECT_EQ(after_row.rfind("wrote 1 settings file", 0), 0u) << run.out;
+    else
+        EXPECT_EQ(after_row.rfind(std::string(GetParam().note) + "wrote 1 settings file", 0), 0u) << run.out;
+    EXPECT_TRUE(file_exists(player_file(folder, "Lobby-1")));
+    EXPECT_EQ(run.all().find("roster-secret"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rosters, FleetRowNotes, testing::ValuesIn(row_note_cases),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Fleet, reads_rows_that_end_in_carriage_returns_alone)
@@ -354,6 +434,23 @@ TEST(Fleet, refuses_a_starting_settings_file_the_player_would_not_take_whole)
     const ToolRun run = run_fleet(folder, good_roster, folder.path("start.txt"));
     EXPECT_EQ(run.status, 1) << run.all();
     EXPECT_NE(run.err.find("start.txt: the player would not take 53 of its entries as written; nothing written"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(file_exists(folder.path("fleet")));
+}
+
+// The last entry's remark where its value belongs: the player would store
+// the remark as the feed's address.
+TEST(Fleet, refuses_a_starting_settings_file_whose_last_value_was_lost)
+{
+    ScratchFolder folder;
+    std::vector<TextEntry> entries = full_entries();
+    entries.back() = {"[RssAddress]", "text:at-most-63-characters", ""};
+    write_whole_file(folder.path("start.txt"), settings_text(entries));
+
+    const ToolRun run = run_fleet(folder, good_roster, folder.path("start.txt"));
+    EXPECT_EQ(run.status, 1) << run.all();
+    EXPECT_NE(run.err.find("start.txt: the player would not take 1 of its entries as written; nothing written"),
               std::string::npos)
         << run.err;
     EXPECT_FALSE(file_exists(folder.path("fleet")));

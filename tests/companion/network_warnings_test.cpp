@@ -122,14 +122,15 @@ const std::array warning_cases = {
     row("ftp_port_with_a_sign", {Field::FTP_Server_Port, "+21"}, Finding::port_range),
     row("http_port_as_a_word", {Field::HTTP_Server_Port, "http"}, Finding::port_range),
     row("download_port_empty", {Field::AutoDownload_FTP_Port, ""}, Finding::port_range),
-    // Only the fields the chosen network uses.
-    row("address_with_dhcp", {Field::IPAddress, "198.51.100.300"}, std::nullopt, Change{Field::DHCP, "On"}),
-    row("address_with_the_network_disabled", {Field::IPAddress, "198.51.100.300"}, std::nullopt,
+    // Only the fields the chosen network uses; one it leaves out gets a note
+    // that it is ignored instead.
+    row("address_with_dhcp", {Field::IPAddress, "198.51.100.300"}, Finding::ignored_by_mode, Change{Field::DHCP, "On"}),
+    row("address_with_the_network_disabled", {Field::IPAddress, "198.51.100.300"}, Finding::ignored_by_mode,
         Change{Field::RJ45Enable, "Disable"}),
     row("port_with_the_network_disabled", {Field::FTP_Server_Port, "0"}, std::nullopt,
         Change{Field::RJ45Enable, "Disable"}),
-    row("ssid_on_the_wired_network", {Field::WiFi_SSID, ssid_33.c_str()}, std::nullopt),
-    row("wpa_key_on_the_wired_network", {Field::WiFi_Encryption, "short"}, std::nullopt),
+    row("ssid_on_the_wired_network", {Field::WiFi_SSID, ssid_33.c_str()}, Finding::ignored_by_mode),
+    row("wpa_key_on_the_wired_network", {Field::WiFi_Encryption, "short"}, Finding::ignored_by_mode),
     row("wep_rule_not_applied_to_wpa", {Field::WiFi_Encryption, "abcdef"}, Finding::wpa_key_length, wifi, wpa2),
     row("ftp_port_with_the_server_off", {Field::FTP_Server_Port, "0"}, std::nullopt, Change{Field::FTP_Server, "Off"}),
     row("http_port_with_the_server_off", {Field::HTTP_Server_Port, "0"}, std::nullopt,
@@ -151,7 +152,7 @@ class NetworkWarningRule : public testing::TestWithParam<WarningCase> {};
 TEST_P(NetworkWarningRule, warns_only_where_the_network_cannot_come_up_as_set)
 {
     PlayerSettings settings = full_record();
-    ASSERT_EQ(find_network_warnings(settings, all_fields_known()).count, 0u) << "the full record is right";
+    ASSERT_EQ(find_network_warnings(settings, all_fields_known()).warnings(), 0u) << "the full record is right";
     for (const std::optional<Change>& change : GetParam().changes)
         if (change)
             apply_change(settings, *change);
@@ -175,12 +176,12 @@ TEST(NetworkWarningRule, reads_no_field_whose_value_is_unknown)
     PlayerSettings settings = full_record();
     write_text(settings, Field::IPAddress, "198.51.100.300");
     KnownFields known = all_fields_known();
-    EXPECT_EQ(find_network_warnings(settings, known).count, 1u);
+    EXPECT_EQ(find_network_warnings(settings, known).warnings(), 1u);
     known[static_cast<std::size_t>(Field::DHCP)] = false;
-    EXPECT_EQ(find_network_warnings(settings, known).count, 0u) << "static or DHCP is not known";
+    EXPECT_EQ(find_network_warnings(settings, known).warnings(), 0u) << "static or DHCP is not known";
     known = all_fields_known();
     known[static_cast<std::size_t>(Field::IPAddress)] = false;
-    EXPECT_EQ(find_network_warnings(settings, known).count, 0u) << "the address is not known";
+    EXPECT_EQ(find_network_warnings(settings, known).warnings(), 0u) << "the address is not known";
 }
 
 } // namespace

@@ -46,6 +46,23 @@ std::string repaired(const std::string& text, const PlayerSettings& record)
     return "";
 }
 
+// The full file with one entry replaced; an empty value or remark leaves
+// the entry a token short.
+std::string text_with(const std::string& key, const TextEntry& entry)
+{
+    std::vector<TextEntry> entries = full_entries();
+    entries.at(position_of(key) - 1) = entry;
+    std::string text;
+    for (const TextEntry& each : entries) {
+        text += each.key;
+        for (const std::string* word : {&each.value, &each.remark})
+            if (!word->empty())
+                text += " " + *word;
+        text += "\n";
+    }
+    return text;
+}
+
 PlayerSettings applied(const std::string& text, PlayerSettings record)
 {
     apply_settings_bytes(bytes_of(text), record);
@@ -70,14 +87,20 @@ void PrintTo(const TokenRepair& row, std::ostream* out)
 // repair must carry to the player.
 const std::array token_repairs = {
     TokenRepair{"value_missing_gets_the_record_value",
-                [] { return text_with_value("[Gateway]", ""); },
+                [] { return text_with("[Gateway]", {"[Gateway]", "", "text:at-most-63-characters"}); },
                 "[Gateway]                  198.51.100.1    text:at-most-63-characters"},
     TokenRepair{"remark_missing_keeps_the_value",
                 [] { return text_without_remark("[FTP_Server_ID]"); },
                 "[FTP_Server_ID]            ftpuser         text:at-most-31-characters"},
-    TokenRepair{"value_with_a_blank_gets_the_record_value",
-                [] { return text_with_value("[IPAddress]", "198.51.100.9 extra"); },
+    TokenRepair{"remark_with_a_blank_keeps_the_value",
+                [] { return text_with("[IPAddress]", {"[IPAddress]", "198.51.100.20", "text:at-most-63-characters x"}); },
                 "[IPAddress]                198.51.100.20   text:at-most-63-characters"},
+    TokenRepair{"choice_with_a_blank_keeps_its_word",
+                [] { return text_with_value("[TVStandard]", "PAL extra"); },
+                "[TVStandard]               PAL             NTSC/PAL"},
+    TokenRepair{"left_out_entry_without_its_remark_stays_left_out",
+                [] { return text_with("[Mask]", {"#[Mask]", "-", ""}); },
+                "#[Mask]                    -               left-out-by-export"},
     TokenRepair{"choice_without_remark_keeps_its_word_over_the_record",
                 [] { return text_without_remark("[DHCP]"); },
                 "[DHCP]                     Off             On/Off",
@@ -108,6 +131,43 @@ TEST(Repair, is_not_offered_for_a_misspelt_key_or_an_extra_entry)
 {
     EXPECT_EQ(repaired(text_with_key("[DHCP]", "[Dhcp]"), full_record()), "");
     EXPECT_EQ(repaired(text_with_entry_before("[TimeZone_Min]", {"[Volume]", "11", "max"}), full_record()), "");
+}
+
+// A text value followed by an extra word may be a value with a blank, and a
+// lone word that export writes as another key's remark may be the value: the
+// file cannot tell, and the technician decides.
+TEST(Repair, is_not_offered_where_the_file_cannot_tell_a_value_from_a_remark)
+{
+    EXPECT_EQ(repaired(text_with_value("[IPAddress]", "198.51.100.9 extra"), full_record()), "");
+    EXPECT_EQ(repaired(text_with("[WiFi_SSID]", {"[WiFi_SSID]", "On/Off", ""}), full_record()), "");
+    PlayerSettings expected = full_record();
+    write_text(expected, Field::NTP_Server, "text:at-most-31-characters");
+    EXPECT_EQ(applied(text_with("[NTP_Server]", {"[NTP_Server]", "text:at-most-31-characters", ""}), full_record()).bytes,
+              expected.bytes)
+        << "the player takes it as the value";
+    EXPECT_EQ(repaired(text_with("[NTP_Server]", {"[NTP_Server]", "text:at-most-31-characters", ""}), full_record()), "");
+}
+
+// The last entry's lost value is no misalignment, but the player would take
+// its remark for an address: written again with the record's.
+TEST(Repair, writes_a_lost_last_value_again_from_the_record)
+{
+    const std::string text = full_text().substr(0, full_text().find("[RssAddress]")) +
+                             "[RssAddress] text:at-most-63-characters\n";
+    const std::string result = repaired(text, full_record());
+    EXPECT_NE(result.find("[RssAddress]               http://203.0.113.9/feed.xml text:at-most-63-characters"),
+              std::string::npos)
+        << result;
+    EXPECT_EQ(applied(result, full_record()).bytes, full_record().bytes);
+}
+
+// A line written twice with one value is written once; with two values,
+// the file cannot tell which was meant.
+TEST(Repair, drops_a_line_written_twice_only_when_both_carry_one_value)
+{
+    const std::string twice = text_with_entry_before("[Gateway]", {"[Mask]", "255.255.255.0", "mask"});
+    EXPECT_EQ(repaired(twice, full_record()), full_text());
+    EXPECT_EQ(repaired(text_with_entry_before("[Gateway]", {"[Mask]", "255.255.0.0", "mask"}), full_record()), "");
 }
 
 } // namespace

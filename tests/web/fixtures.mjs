@@ -76,8 +76,22 @@ export const brokenFiles = [
     ['password_of_several_words', () => withValue('[WiFi_Encryption]', 'correct horse battery')],
     ['swapped_pair', () => changed((entries) => { [entries[3], entries[4]] = [entries[4], entries[3]]; })],
     ...Object.entries(networkValues()).map(([name, values]) => [name, () => withValues(values)]),
-    ['gateway_value_missing', () => withValue('[Gateway]', '')],
+    // Export's remark where the value belongs: the value surely was lost.
+    ['gateway_value_missing', () => withEntry('[Gateway]', '', 'text:at-most-63-characters')],
+    ['remark_missing_keeps_a_new_value', () => withEntry('[IPAddress]', '198.51.100.30', '')],
+    ['value_lost_in_the_last_entry', () => withEntry('[RssAddress]', 'text:at-most-63-characters', '')],
+    ['remark_of_another_key_without_a_remark', () => withEntry('[WiFi_SSID]', 'On/Off', '')],
+    ['line_written_twice', () => withEntryBefore('[Gateway]', ['[Mask]', '255.255.255.0', 'mask'])],
+    ['line_written_twice_with_two_values', () => withEntryBefore('[Gateway]', ['[Mask]', '255.255.0.0', 'mask'])],
 ];
+
+// One entry's value and remark replaced; an empty one leaves the entry a
+// word short.
+function withEntry(key, value, remark) {
+    const entries = fullEntries();
+    entries[indexOf(entries, key)] = [key, value, remark];
+    return entries.map((entry) => entry.filter((word) => word !== '').join(' ') + '\n').join('');
+}
 
 const withValues = (values) => changed((entries) => {
     for (const [key, value] of Object.entries(values))

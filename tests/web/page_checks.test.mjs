@@ -94,7 +94,11 @@ const explanations = [
     ['missing_mask_entry', 4, 'Network mask [Mask] is missing (before line 4), so the player ignored the entries after it'],
     ['swapped_pair', 4, 'Network mask [Mask] and Gateway [Gateway] are in each other\'s place (lines 4 and 5), so the player ignored both; swap them back'],
     ['misspelt_key', 2, 'Line 2 has "[Dhcp]" where Address from DHCP [DHCP] belongs (a misspelt key?), so the player ignored that entry; the entries after it are in place'],
-    ['value_with_a_blank', 57, 'Device name [DeviceName] (line 57) has 4 words instead of 3 (a value or remark with a blank?), so the player took the extra words as the next entry\'s and ignored the entries after it'],
+    ['value_with_a_blank', 57, 'Device name [DeviceName] (line 57) has 4 words instead of 3, and the file does not tell which belong to its value: ' +
+        'either its value is "Lobby" and the next word is extra, or its value is "Lobby West", with a blank no settings file can carry; ' +
+        'the player took the extra words as the next entry\'s and ignored the entries after it'],
+    ['line_written_twice_with_two_values', 5, 'Network mask [Mask] is written twice (lines 4 and 5) with different values, "255.255.255.0" in the first and ' +
+        '"255.255.0.0" in the second, and the file does not tell which one was meant; the player took the first and ignored the entries after the second'],
 ];
 
 test('where a file went off is said with the labels on the screen and linked to its row, whose setting links to its field', async (t) => {
@@ -165,8 +169,15 @@ test('a browser that cannot give the settings code memory for a file gets a clea
                 get: () => create,
                 set: (real) => {
                     create = (options) => real(options).then((core) => {
+                        // The module binds an export at its first call, putting
+                        // the real one in its place: put back after each call.
                         const malloc = core._malloc;
-                        core._malloc = (size) => (size > 65536 ? 0 : malloc(size));
+                        const limited = (size) => {
+                            const pointer = size > 65536 ? 0 : malloc(size);
+                            core._malloc = limited;
+                            return pointer;
+                        };
+                        core._malloc = limited;
                         return core;
                     });
                 },

@@ -26,7 +26,9 @@ const repairs = [
     ['byte_order_mark_before_the_first_key', 'Drop the byte-order mark before the first key'],
     ['gateway_value_missing', 'Write Gateway [Gateway] again in its place, with its value from the record'],
     ['remark_missing_before_a_password', 'Write FTP user [FTP_Server_ID] again in its place, keeping its value'],
-    ['value_with_a_blank', 'Write Device name [DeviceName] again in its place, with its value from the record'],
+    ['remark_missing_keeps_a_new_value', 'Write IP address [IPAddress] again in its place, keeping its value'],
+    ['value_lost_in_the_last_entry', 'Write Feed address [RssAddress] again in its place, with its value from the record'],
+    ['line_written_twice', 'Drop the second Network mask [Mask], which repeats the first'],
 ];
 
 test('a clear repair makes a file the player takes whole, as player_settings check confirms', async (t) => {
@@ -55,9 +57,31 @@ test('the repair keeps every other byte of the file', async () => {
 });
 
 test('no repair is offered where the fix is not clear', async (t) => {
-    for (const name of ['clean_file', 'misspelt_key', 'extra_entry', 'file_ends_early'])
+    for (const name of ['clean_file', 'misspelt_key', 'extra_entry', 'file_ends_early', 'value_with_a_blank',
+        'remark_of_another_key_without_a_remark', 'line_written_twice_with_two_values'])
         await t.test(name, async () => {
             await openBroken(name);
+            assert.equal(await page().locator('#repairs button').count(), 0);
+        });
+});
+
+// Where a word may be the value or a remark, the technician decides: the
+// row says which two readings there are, and no button guesses.
+test('where the file cannot tell a value from a remark, the page names both readings and offers no repair', async (t) => {
+    const readings = [
+        ['remark_of_another_key_without_a_remark', 6,
+            'Network name (SSID) [WiFi_SSID] (line 7) has two words where three belong, and the file does not tell which is missing: ' +
+            'either "On/Off" is its value and its remark is missing, or "On/Off" is a remark (export writes it for [DHCP]) and its value is missing; ' +
+            'the player took the next key as its remark and ignored the entries after it'],
+        ['value_with_a_blank', 56,
+            'Device name [DeviceName] (line 57) has 4 words instead of 3, and the file does not tell which belong to its value: ' +
+            'either its value is "Lobby" and the next word is extra, or its value is "Lobby West", with a blank no settings file can carry; ' +
+            'the player took the extra words as the next entry\'s and ignored the entries after it'],
+    ];
+    for (const [name, row, sentence] of readings)
+        await t.test(name, async () => {
+            await openBroken(name);
+            assert.equal(await page().locator('#report-rows tr').nth(row).locator('.entry-off').textContent(), sentence);
             assert.equal(await page().locator('#repairs button').count(), 0);
         });
 });
@@ -68,6 +92,7 @@ function gatewayWithoutValueAndChanges() {
     const entries = fullEntries();
     const set = (key, value) => { entries.find(([k]) => k === key)[1] = value; };
     set('[Gateway]', '');
+    entries.find(([k]) => k === '[Gateway]')[2] = 'text:at-most-63-characters';
     set('[DeviceName]', 'Foyer-Screen');
     set('[Group]', 'Group10');
     return settingsText(entries);

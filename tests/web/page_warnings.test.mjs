@@ -95,7 +95,7 @@ test('an edit withdraws the confirmation, and a file with notes only saves at on
     await page().locator('[name="[DeviceName]"]').fill('Foyer-Screen');
     assert.equal(await countDownloads(() => page().click('#save')), 0, 'the confirmation outlived an edit');
     await page().locator('[name="[IPAddress]"]').fill('198.51.100.30');
-    assert.deepEqual(await pageWarnings(), {});
+    assert.deepEqual(Object.values(await pageWarnings()).filter((text) => !text.startsWith('Note: ')), []);
     assert.equal((await download(page(), () => page().click('#save'))).name, 'QuillonSetting.txt');
 
     await openFile('key_with_encryption_none');
