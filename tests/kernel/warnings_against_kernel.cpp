@@ -375,8 +375,8 @@ int main(int argc, char** argv)
     const auto started = std::chrono::steady_clock::now();
     Random random(options.seed);
     std::vector<Tally> tallies(configuration_classes().size());
-    std::size_t shown_misses = 0;
-    std::size_t shown_false_alarms = 0;
+    std::size_t misses = 0;
+    std::size_t false_alarms = 0;
     for (std::size_t index = 0; index < options.count; ++index) {
         const StaticConfiguration configuration = make_configuration(index, random);
         Check check;
@@ -392,8 +392,8 @@ int main(int argc, char** argv)
                         configuration.address.c_str(), configuration.mask.c_str(), configuration.gateway.c_str(),
                         check.kernel.address_set ? "yes" : "no", check.kernel.route_added ? "yes" : "no",
                         check.kernel.reaches ? "yes" : "no", check.warned ? "yes" : "no");
-        std::size_t& shown = check.warned ? shown_false_alarms : shown_misses;
-        if (check.kernel.reaches == check.warned && shown++ < options.show)
+        std::size_t& found = check.warned ? false_alarms : misses;
+        if (check.kernel.reaches == check.warned && found++ < options.show)
             print_mismatch(configuration, check);
     }
     print_table(tallies);
@@ -410,7 +410,7 @@ int main(int argc, char** argv)
     std::printf("%zu configurations in %.1f s (CPU: %.1f s in the test, %.1f s in the commands); a miss: the network "
                 "does not work and check is silent; a false alarm: check warns and it works\n",
                 options.count, seconds, cpu(own), cpu(children));
-    const bool agreed = shown_misses == 0 && shown_false_alarms == 0;
+    const bool agreed = misses == 0 && false_alarms == 0;
     std::printf("%s\n", agreed ? "the warnings agree with the kernel" : "the warnings disagree with the kernel");
     return agreed ? 0 : 1;
 }
