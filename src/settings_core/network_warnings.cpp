@@ -111,6 +111,21 @@ bool read_subnet(const PlayerSettings& settings, const KnownFields& known, std::
     return mask != 0 && is_contiguous(mask);
 }
 
+// An address an interface can be given and routed from, whatever the mask.
+bool is_usable_address(std::uint32_t address)
+{
+    return address != 0 && !is_multicast(address) && !is_loopback(address) && address != limited_broadcast;
+}
+
+// A subnet the kernel routes, for judging a gateway in it: when the
+// address or the subnet itself is at fault, that is the warning, and no
+// gateway would do.
+bool read_routed_subnet(const PlayerSettings& settings, const KnownFields& known, std::uint32_t& address,
+                        std::uint32_t& mask)
+{
+    return read_subnet(settings, known, address, mask) && is_usable_address(address) && (address & mask) != 0;
+}
+
 // A subnet of more than two addresses has a network and a broadcast address.
 bool has_broadcast(std::uint32_t mask)
 {
@@ -178,7 +193,7 @@ std::optional<Problem> find_gateway_problem(const PlayerSettings& settings, cons
         return problem;
     std::uint32_t address = 0;
     std::uint32_t mask = 0;
-    if (!read_subnet(settings, known, address, mask))
+    if (!read_routed_subnet(settings, known, address, mask))
         return std::nullopt;
     const std::uint32_t gateway = read_quad(read_text(settings, Field::Gateway)).value;
     if (gateway == address)
