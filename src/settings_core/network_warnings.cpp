@@ -182,7 +182,7 @@ std::optional<Problem> find_mask_problem(const PlayerSettings& settings, const K
         return Problem{Finding::mask_with_hole};
     std::uint32_t address = 0;
     if (is_known(known, Field::IPAddress) && read_address(settings, Field::IPAddress, address) &&
-        subnet_at_zero(address, mask, Field::Mask))
+        is_usable_address(address) && subnet_at_zero(address, mask, Field::Mask))
         return Problem{Finding::subnet_at_zero};
     return std::nullopt;
 }

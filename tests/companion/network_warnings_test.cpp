@@ -81,6 +81,8 @@ const std::array warning_cases = {
         Change{Field::Mask, "255.255.0.0"}, Change{Field::Gateway, "0.1.2.1"}),
     row("mask_cutting_the_address_to_the_zero_subnet", {Field::Mask, "192.0.0.0"}, Finding::subnet_at_zero,
         Change{Field::IPAddress, "10.1.2.20"}, Change{Field::Gateway, "10.1.2.1"}),
+    row("mask_not_judged_beside_a_loopback_address", {Field::Mask, "128.0.0.0"}, std::nullopt,
+        Change{Field::IPAddress, "127.0.0.20"}),
     row("mask_keeping_the_address_out_of_the_zero_subnet", {Field::Mask, "248.0.0.0"}, std::nullopt,
         Change{Field::IPAddress, "10.1.2.20"}, Change{Field::Gateway, "10.1.2.1"}),
     // The subnet's broadcast address, up to /30; its network address only
