@@ -26,7 +26,12 @@ int run_start_up(RunState& state, System& system)
     state.hardware = HardwareStatus{};
     load_settings(state, system);
     import_settings_text(state, system);
-    return run_start_up_after_import(state, system) == StartUpEnd::network_set_up ? state.last_count : 0;
+    return start_up_status(run_start_up_after_import(state, system), state);
+}
+
+int start_up_status(StartUpEnd end, const RunState& state)
+{
+    return end == StartUpEnd::network_set_up ? state.last_count : 0;
 }
 
 StartUpEnd run_start_up_after_import(RunState& state, System& system)

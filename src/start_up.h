@@ -16,6 +16,10 @@ enum class StartUpEnd : unsigned char {
 // passes it to the system, which keeps its low 8 bits).
 int run_start_up(RunState& state, System& system);
 
+// The exit status of a start that ended so: `last_count` once the network
+// phases ran, 0 after a restart or with the network disabled.
+int start_up_status(StartUpEnd end, const RunState& state);
+
 // The phases after the settings are loaded and imported: the status probe
 // and its restart, the boot picture and the network. The companion runs
 // them on settings it imported itself, to show what a start will do.

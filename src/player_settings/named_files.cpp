@@ -113,7 +113,7 @@ bool check_named_files(std::string_view command, std::span<const NamedFile> file
     return usable;
 }
 
-bool load_named_record(const char* path, PlayerSettings& settings, std::FILE* err)
+bool load_named_record(const char* path, PlayerSettings& settings, std::FILE* err, int* read)
 {
     const int fd = open_regular(path, err);
     if (fd < 0)
@@ -138,6 +138,8 @@ bool load_named_record(const char* path, PlayerSettings& settings, std::FILE* er
         std::fprintf(err, "player_settings: warning: %s holds %d of the %u bytes of a record; the rest reads as zero\n",
                      path, state.last_count, static_cast<unsigned>(SETTINGS_RECORD_SIZE));
     settings = state.m_settings;
+    if (read != nullptr)
+        *read = state.last_count;
     return true;
 }
 

@@ -12,8 +12,8 @@
 
 // Loads the record the way the player does (its first 3192 bytes; a shorter
 // file leaves the rest zero, with a warning). False after reporting why the
-// file cannot be read.
-bool load_named_record(const char* path, PlayerSettings& settings, std::FILE* err);
+// file cannot be read. `read`, when given, takes the count of bytes read.
+bool load_named_record(const char* path, PlayerSettings& settings, std::FILE* err, int* read = nullptr);
 
 // Opens a settings text file for reading; -1 after reporting why not. Only
 // regular files are taken, since a file is read more than once.

@@ -11,61 +11,90 @@ namespace {
 
 constexpr CommandOption next_start_options[] = {
     {"record", 'r', true},
+    {"no-record", 0, false},
     {"status", 's', true},
     {"reveal-secrets", 0, false},
 };
 constexpr std::size_t record_option = 0;
-constexpr std::size_t status_option = 1;
-constexpr std::size_t reveal_option = 2;
+constexpr std::size_t no_record_option = 1;
+constexpr std::size_t status_option = 2;
+constexpr std::size_t reveal_option = 3;
 constexpr std::string_view next_start_operands[] = {"FILE"};
 
 constexpr CommandLine next_start_usage{
     "next-start", next_start_options, next_start_operands,
-    "Usage: player_settings next-start [FILE] [--record RECORD] [--status STATUS]\n"
-    "                                  [--reveal-secrets]\n"
+    "Usage: player_settings next-start [FILE] [--record RECORD | --no-record]\n"
+    "                                  [--status STATUS] [--reveal-secrets]\n"
     "\n"
     "Show what the player will do at its next start, with the stored record\n"
-    "RECORD (or a blank one) and the settings text file FILE on its storage (or\n"
-    "none); give at least one of them. The player's own start-up code runs on a\n"
-    "stand-in that records instead of acting: the import of FILE, then the\n"
-    "driver's status and the restart rule, the boot picture, the resolver file,\n"
-    "the wireless link and the addresses. No tool is started, nothing waits and\n"
-    "no file is written.\n"
+    "RECORD and the settings text file FILE on its storage (or none); give at\n"
+    "least one of FILE, --record and --no-record. The player's own start-up\n"
+    "code runs on a stand-in that records instead of acting: the import of\n"
+    "FILE and the record's save, then the driver's status and the restart rule,\n"
+    "the boot picture, the resolver file, the wireless link and the addresses.\n"
+    "No tool is started, nothing waits and no file is written.\n"
     "\n"
     "Shown, in order: each step of the start (a line for the shell, a program\n"
     "with each argument in brackets, a wait, a device file read, written,\n"
     "deleted or looked for), the bytes of /etc/resolv.conf as the player will\n"
-    "write it, the network interface and its addressing, and how long the start\n"
-    "waits at the longest (with DHCP: when no lease comes).\n"
+    "write it, what becomes of the record (the fields its save changes) and of\n"
+    "the two files on the stick, the network interface and its addressing, how\n"
+    "long the start waits at the longest (with DHCP: when no lease comes) and\n"
+    "its exit status.\n"
+    "\n"
+    "Without --record the player is taken to hold a record whose values are\n"
+    "not known, shown as blank. --no-record shows a player that holds none: it\n"
+    "starts on a blank record, and a settings file that changes anything makes\n"
+    "a save that fails (the player never creates the record), so both files\n"
+    "stay on the stick and the start ends with status 255.\n"
     "\n"
     "The driver's status table cannot be known offline: without --status the\n"
     "start is shown as the table asking for no restart.\n"
     "\n"
     "Secret values ([WiFi_Encryption] and the other password fields) show as\n"
-    "(hidden) in the commands unless --reveal-secrets is given.\n"
+    "(hidden) unless --reveal-secrets is given.\n"
     "\n"
     "Options:\n"
     "  -r, --record RECORD  the player's stored settings record\n"
+    "  --no-record          the player holds no stored record\n"
     "  -s, --status STATUS  a copy of the driver's status file\n"
     "                       (/proc/driver/em8xxx/0/resources)\n"
-    "  --reveal-secrets     show secret values in the commands\n"
+    "  --reveal-secrets     show secret values\n"
     "  -h, --help           show this help and exit\n"
     "\n"
     "Exit status: 0 when shown, 2 for a usage error or a file that cannot be\n"
     "read or is of the wrong kind (the message says which file is which).\n",
     1};
 
-void print_header(std::FILE* out, const char* file, const char* record, const char* status, Secrets secrets)
+struct ShownFiles {
+    const char* file;
+    const char* record;
+    bool no_record;
+    const char* status;
+};
+
+void print_record_assumed(std::FILE* out, const ShownFiles& shown)
 {
-    if (file != nullptr && record != nullptr)
-        std::fprintf(out, "next start with record %s and settings file %s\n", record, file);
-    else if (record != nullptr)
-        std::fprintf(out, "next start with record %s and no settings file\n", record);
+    if (shown.record != nullptr)
+        std::fprintf(out, "record %s", shown.record);
+    else if (shown.no_record)
+        std::fputs("no stored record (--no-record)", out);
     else
-        std::fprintf(out, "next start with settings file %s on a blank record (no --record: old values unknown)\n",
-                     file);
-    if (status != nullptr)
-        std::fprintf(out, "driver's status table: %s\n", status);
+        std::fputs("a stored record of unknown values, taken as blank (no --record; --no-record shows a player "
+                   "without one)",
+                   out);
+}
+
+void print_header(std::FILE* out, const ShownFiles& shown, Secrets secrets)
+{
+    std::fputs("next start with ", out);
+    print_record_assumed(out, shown);
+    if (shown.file != nullptr)
+        std::fprintf(out, " and settings file %s\n", shown.file);
+    else
+        std::fputs(" and no settings file\n", out);
+    if (shown.status != nullptr)
+        std::fprintf(out, "driver's status table: %s\n", shown.status);
     else
         std::fputs("driver's status table: cannot be known offline, taken as asking for no restart (--status "
                    "uses a copy)\n",
@@ -108,29 +137,33 @@ const CommandLine& next_start_command_line()
 
 int next_start_command(const Arguments& arguments, Streams streams)
 {
-    const char* file = arguments.operands[0];
-    const char* record = arguments.options[record_option];
-    const char* status = arguments.options[status_option];
+    const ShownFiles shown{arguments.operands[0], arguments.options[record_option],
+                           arguments.options[no_record_option] != nullptr, arguments.options[status_option]};
     const Secrets secrets = arguments.options[reveal_option] != nullptr ? Secrets::revealed : Secrets::masked;
-    if (file == nullptr && record == nullptr) {
-        report_usage_error(streams.err, next_start_usage.name, "give a settings FILE, a --record RECORD or both",
-                           "");
+    if (shown.record != nullptr && shown.no_record) {
+        report_usage_error(streams.err, next_start_usage.name, "give --record RECORD or --no-record, not both", "");
         return exit_usage;
     }
-    const NamedFile named[] = {{file, FileSlot::settings_text}, {record, FileSlot::record}};
+    if (shown.file == nullptr && shown.record == nullptr && !shown.no_record) {
+        report_usage_error(streams.err, next_start_usage.name,
+                           "give a settings FILE, a --record RECORD (or --no-record) or both", "");
+        return exit_usage;
+    }
+    const NamedFile named[] = {{shown.file, FileSlot::settings_text}, {shown.record, FileSlot::record}};
     if (!check_named_files(next_start_usage.name, named, streams.err))
         return exit_usage;
     NextStartInput input;
-    if (record != nullptr && !load_named_record(record, input.record, streams.err))
+    input.record_stored = !shown.no_record;
+    if (shown.record != nullptr && !load_named_record(shown.record, input.record, streams.err, &input.record_read))
         return exit_usage;
-    if (status != nullptr) {
-        const int status_fd = open_named_text(status, streams.err);
+    if (shown.status != nullptr) {
+        const int status_fd = open_named_text(shown.status, streams.err);
         if (status_fd < 0)
             return exit_usage;
         close(status_fd);
-        input.status = status;
+        input.status = shown.status;
     }
-    if (file != nullptr && (input.text = open_named_text(file, streams.err)) < 0)
+    if (shown.file != nullptr && (input.text = open_named_text(shown.file, streams.err)) < 0)
         return exit_usage;
     NextStart start;
     const bool done = dry_run_next_start(input, start);
@@ -140,11 +173,15 @@ int next_start_command(const Arguments& arguments, Streams streams)
         report_file_error(streams.err, "next-start", "the record and /etc/resolv.conf cannot be made in memory");
         return exit_usage;
     }
-    print_header(streams.out, file, record, status, secrets);
+    print_header(streams.out, shown, secrets);
     print_steps(streams.out, start, secrets);
     print_resolver_file(streams.out, start);
     std::fputc('\n', streams.out);
+    print_record_sentence(streams.out, start);
+    print_saved_changes(streams.out, start, secrets);
+    print_stick_sentence(streams.out, start);
     print_network_sentence(streams.out, start);
     print_time_sentence(streams.out, start);
+    print_exit_sentence(streams.out, start);
     return exit_clean;
 }

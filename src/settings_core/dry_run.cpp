@@ -40,7 +40,9 @@ public:
     DryRunSystem(StartSteps& steps, const MemoryFiles& files, const char* status, bool lease, std::FILE* console)
         : steps_(steps), console_(console)
     {
-        paths_[static_cast<std::size_t>(DevicePath::settings_record)] = files.record.path;
+        // Without a stored record the save's open fails, as on the player.
+        if (files.record.fd >= 0)
+            paths_[static_cast<std::size_t>(DevicePath::settings_record)] = files.record.path;
         paths_[static_cast<std::size_t>(DevicePath::hardware_status)] = status;
         paths_[static_cast<std::size_t>(DevicePath::resolver_file)] = files.resolver.path;
         // Always there and only read: a lease that is already waiting.
@@ -125,28 +127,47 @@ unsigned waited_seconds(const StartSteps& steps)
 }
 
 // One start on the imported settings: the import's end when there was a
-// file, then every phase after it.
-StartUpEnd run_once(const NextStart& start, bool text_given, bool changed, DryRunSystem& system)
+// file, then every phase after it. Returns the run's state at its end.
+RunState run_once(const NextStartInput& input, const NextStart& start, bool changed, DryRunSystem& system,
+                  StartUpEnd& end)
 {
     RunState state;
     state.m_settings = start.settings;
-    if (text_given)
+    state.last_count = input.record_stored ? input.record_read : 0;
+    if (start.text_given)
         finish_import(state, system, changed);
-    return run_start_up_after_import(state, system);
+    end = run_start_up_after_import(state, system);
+    return state;
+}
+
+bool deletes_the_text_file(const StartSteps& steps)
+{
+    for (std::size_t i = 0; i < steps.count; ++i)
+        if (steps.steps[i].kind == StepKind::file && steps.steps[i].path == DevicePath::settings_text)
+            return true;
+    return false;
 }
 
 bool run_both_starts(const NextStartInput& input, NextStart& start, const MemoryFiles& files, std::FILE* console)
 {
-    const bool text_given = input.text >= 0;
+    start.text_given = input.text >= 0;
+    start.record_stored = input.record_stored;
+    start.record_read = input.record_stored ? input.record_read : 0;
+    start.stored = input.record;
     start.settings = input.record;
     bool changed = false;
-    if (text_given && lseek(input.text, 0, SEEK_SET) == 0)
+    if (start.text_given && lseek(input.text, 0, SEEK_SET) == 0)
         changed = apply_settings_text(input.text, start.settings, console);
     const char* status = input.status != nullptr ? input.status : "";
     start.status_given = input.status != nullptr;
 
     DryRunSystem without_lease(start.steps, files, status, false, console);
-    start.end = run_once(start, text_given, changed, without_lease);
+    const RunState state = run_once(input, start, changed, without_lease, start.end);
+    start.exit_status = start_up_status(start.end, state) & 0xFF;
+    if (changed)
+        start.save = state.last_count == static_cast<int>(SETTINGS_RECORD_SIZE) ? RecordSave::saved
+                                                                                 : RecordSave::failed;
+    start.text_deleted = deletes_the_text_file(start.steps);
     start.addresses = plan_addresses(start.settings);
     start.longest_seconds = waited_seconds(start.steps);
     for (std::size_t i = 0; i < start.steps.count; ++i)
@@ -159,7 +180,8 @@ bool run_both_starts(const NextStartInput& input, NextStart& start, const Memory
 
     StartSteps with_lease_steps;
     DryRunSystem with_lease(with_lease_steps, files, status, true, console);
-    run_once(start, text_given, changed, with_lease);
+    StartUpEnd with_lease_end{};
+    run_once(input, start, changed, with_lease, with_lease_end);
     start.shortest_seconds = waited_seconds(with_lease_steps);
     return true;
 }
@@ -193,7 +215,7 @@ bool dry_run_next_start(const NextStartInput& input, NextStart& start)
     if (console == nullptr)
         return false;
     MemoryFiles files;
-    const bool done = open_path_in_memory(files.record, input.record.bytes) &&
+    const bool done = (!input.record_stored || open_path_in_memory(files.record, input.record.bytes)) &&
                       open_path_in_memory(files.resolver, {}) && run_both_starts(input, start, files, console);
     close_path_in_memory(files.record);
     close_path_in_memory(files.resolver);

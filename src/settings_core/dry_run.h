@@ -51,10 +51,24 @@ struct StartSteps {
     bool overflowed = false; // more than fits: never for the player's phases
 };
 
+// What becomes of the stored record at the import's end.
+enum class RecordSave : unsigned char {
+    not_needed, // no settings file, or one that changes nothing saved
+    saved,      // all 3192 bytes written and synced
+    failed,     // no stored record to write: none is created, both text files stay
+};
+
 struct NextStart {
+    PlayerSettings stored;   // the record as the player loads it
     PlayerSettings settings; // after the import
+    bool text_given = false;
+    bool record_stored = true;
+    int record_read = 0; // bytes the load read of the stored record
     bool status_given = false;
+    RecordSave save = RecordSave::not_needed;
+    bool text_deleted = false; // the settings file and, 2 s later, the message file
     StartUpEnd end = StartUpEnd::network_set_up;
+    int exit_status = 0; // the low 8 bits the start ends with
     AddressPlan addresses{};
     StartSteps steps;
     bool resolver_written = false;
@@ -66,7 +80,11 @@ struct NextStart {
 
 struct NextStartInput {
     PlayerSettings record; // the stored record (blank when none)
-    int text = -1;         // an open settings text file, read from its start; -1 for none
+    // False for a player without a stored record: it loads a blank one, and
+    // a save, which never creates the file, fails.
+    bool record_stored = true;
+    int record_read = static_cast<int>(SETTINGS_RECORD_SIZE); // bytes the load reads of it
+    int text = -1; // an open settings text file, read from its start; -1 for none
     const char* status = nullptr; // a copy of the driver's status file; null for none
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "settings_core/next_start_report.h"
 
+#include <algorithm>
+
 namespace {
 
 void print_escaped(std::FILE* out, std::string_view text)
@@ -45,6 +47,14 @@ const char* addressing_words(Addressing addressing)
 }
 
 } // namespace
+
+bool field_bytes_differ(const PlayerSettings& before, const PlayerSettings& after, Field field)
+{
+    const FieldLayout& layout = layout_of(field);
+    const auto from = static_cast<std::ptrdiff_t>(layout.offset);
+    const auto to = from + static_cast<std::ptrdiff_t>(layout.room);
+    return !std::equal(before.bytes.begin() + from, before.bytes.begin() + to, after.bytes.begin() + from);
+}
 
 std::string_view step_word(const StartStep& step)
 {
@@ -122,4 +132,74 @@ void print_time_sentence(std::FILE* out, const NextStart& start)
                  "Time: the start waits %u s in all at the longest, when no DHCP lease comes, besides the time the "
                  "tools take; it stops waiting once /tmp/DHCP.txt is there, after %u s at the soonest.\n",
                  start.longest_seconds, start.shortest_seconds);
+}
+
+void print_record_sentence(std::FILE* out, const NextStart& start)
+{
+    if (!start.record_stored)
+        std::fputs("Record: none stored (--no-record), so the player starts on a blank one; ", out);
+    else
+        std::fputs("Record: ", out);
+    switch (start.save) {
+    case RecordSave::saved: {
+        const std::size_t changes = for_each_saved_change(start, [](std::string_view, Field) {});
+        std::fprintf(out, "saved, its first 3192 bytes rewritten in place; %zu field%s change%s%s\n", changes,
+                     changes == 1 ? "" : "s", changes == 1 ? "s" : "", changes == 0 ? "." : ":");
+        return;
+    }
+    case RecordSave::failed:
+        std::fputs("the settings file changes it, but the save fails, as the player never creates its record: the "
+                   "new values hold for this start only.\n",
+                   out);
+        return;
+    case RecordSave::not_needed:
+        break;
+    }
+    if (!start.text_given)
+        std::fputs(start.record_stored ? "left as it is, as there is no settings file.\n"
+                                       : "nothing is saved, as there is no settings file.\n",
+                   out);
+    else
+        std::fputs(start.record_stored ? "left as it is: the settings file changes nothing that is saved.\n"
+                                       : "the settings file changes nothing of it, so nothing is saved.\n",
+                   out);
+}
+
+void print_saved_changes(std::FILE* out, const NextStart& start, Secrets secrets)
+{
+    for_each_saved_change(start, [&](std::string_view key, Field field) {
+        std::fprintf(out, "  %-26.*s ", static_cast<int>(key.size()), key.data());
+        print_field_content(out, start.settings, field, secrets, true);
+        std::fputc('\n', out);
+    });
+}
+
+void print_stick_sentence(std::FILE* out, const NextStart& start)
+{
+    if (!start.text_given)
+        std::fputs("Stick: no settings file, so /mnt/message1.txt is left alone.\n", out);
+    else if (start.text_deleted)
+        std::fputs("Stick: /mnt/QuillonSetting.txt is deleted and, 2 s later, /mnt/message1.txt.\n", out);
+    else
+        std::fputs("Stick: /mnt/QuillonSetting.txt and /mnt/message1.txt both stay, as the save failed: every start "
+                   "applies the file again until a save succeeds.\n",
+                   out);
+}
+
+void print_exit_sentence(std::FILE* out, const NextStart& start)
+{
+    std::fprintf(out, "Exit status: %d (", start.exit_status);
+    if (start.end == StartUpEnd::restarting)
+        std::fputs("the player restarts", out);
+    else if (start.end == StartUpEnd::network_disabled)
+        std::fputs("the network is disabled", out);
+    else if (start.save == RecordSave::saved)
+        std::fputs("the low 8 bits of the 3192 bytes the record's save wrote", out);
+    else if (start.save == RecordSave::failed)
+        std::fputs("the low 8 bits of the failed save's -1", out);
+    else if (!start.record_stored)
+        std::fputs("no record was read", out);
+    else
+        std::fprintf(out, "the low 8 bits of the %d bytes read of the record", start.record_read);
+    std::fputs(").\n", out);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "settings/import_entries.h"
 #include "settings_core/dry_run.h"
 
 // The step's word: "shell", "run", "wait", or what is done with a file.
@@ -22,7 +23,35 @@ void print_step(std::FILE* out, const NextStart& start, const StartStep& step, S
 // outside printable ASCII escaped (\t, \\, \xHH).
 void print_resolver_lines(std::FILE* out, const NextStart& start, const char* indent);
 
-// One sentence each, with its line break: the network (or the restart, or
-// that nothing of the network runs), then the time the start waits.
+// One sentence each, with its line break: what becomes of the stored
+// record, of the two files on the stick, the network (or the restart, or
+// that nothing of the network runs), the time the start waits and its exit
+// status.
+void print_record_sentence(std::FILE* out, const NextStart& start);
+void print_stick_sentence(std::FILE* out, const NextStart& start);
 void print_network_sentence(std::FILE* out, const NextStart& start);
 void print_time_sentence(std::FILE* out, const NextStart& start);
+void print_exit_sentence(std::FILE* out, const NextStart& start);
+
+// Whether the field's bytes (its whole room, for a text) differ.
+bool field_bytes_differ(const PlayerSettings& before, const PlayerSettings& after, Field field);
+
+// The fields a saved record changes, in the settings file's order: calls
+// `each` with the entry's key and its field. Returns how many.
+template <typename Each>
+std::size_t for_each_saved_change(const NextStart& start, Each each)
+{
+    if (start.save != RecordSave::saved)
+        return 0;
+    std::size_t count = 0;
+    for (const EntryRule& rule : import_entries) {
+        if (rule.kind == EntryKind::skipped || !field_bytes_differ(start.stored, start.settings, rule.field))
+            continue;
+        each(rule.key, rule.field);
+        ++count;
+    }
+    return count;
+}
+
+// One line a changed field, "  [KEY]  value", after the record sentence.
+void print_saved_changes(std::FILE* out, const NextStart& start, Secrets secrets);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "settings_core/value_kinds.h"
 
+#include "settings_core/dotted_quad.h"
 #include "settings_core/replay.h"
 #include "settings/record_fields.h"
 
@@ -25,18 +26,15 @@ bool read_digits(std::string_view text, std::size_t most, unsigned long& number)
     return true;
 }
 
+// Four numbers from 0 to 255 in decimal: what a technician writes.
 bool is_dotted_quad(std::string_view value)
 {
-    for (int part = 0; part < 4; ++part) {
-        const std::size_t dot = value.find('.');
-        const bool last = part == 3;
-        if (last != (dot == std::string_view::npos))
+    const Quad quad = read_quad(value);
+    if (!quad.well_formed)
+        return false;
+    for (const std::string_view part : quad.parts)
+        if (part.size() > 3 || decimal_part(part) > 255)
             return false;
-        unsigned long number = 0;
-        if (!read_digits(value.substr(0, dot), 3, number) || number > 255)
-            return false;
-        value = last ? std::string_view{} : value.substr(dot + 1);
-    }
     return true;
 }
 

@@ -56,6 +56,41 @@ void write_steps(std::FILE* out, const NextStart& start, Secrets secrets)
     std::fputc(']', out);
 }
 
+const char* save_name(RecordSave save)
+{
+    switch (save) {
+    case RecordSave::not_needed:
+        return "not_needed";
+    case RecordSave::saved:
+        return "saved";
+    case RecordSave::failed:
+        return "failed";
+    }
+    return "";
+}
+
+// The record's fate: the sentence, then each field its save changes.
+void write_record(std::FILE* out, const NextStart& start, Secrets secrets)
+{
+    json_member(out, "save", std::string_view(save_name(start.save)));
+    json_name(out, "record");
+    json_sentence(out, [&](std::FILE* sentence) { print_record_sentence(sentence, start); });
+    json_name(out, "recordChanges");
+    std::fputc('[', out);
+    bool first = true;
+    for_each_saved_change(start, [&](std::string_view key, Field field) {
+        std::fputs(first ? "{" : ",{", out);
+        first = false;
+        json_member(out, "key", key, true);
+        json_name(out, "value");
+        json_sentence(out, [&](std::FILE* value) { print_field_content(value, start.settings, field, secrets, true); });
+        std::fputc('}', out);
+    });
+    std::fputc(']', out);
+    json_name(out, "stick");
+    json_sentence(out, [&](std::FILE* sentence) { print_stick_sentence(sentence, start); });
+}
+
 void write_next_start(std::FILE* out, const NextStart& start, Secrets secrets)
 {
     std::fputc('{', out);
@@ -66,12 +101,16 @@ void write_next_start(std::FILE* out, const NextStart& start, Secrets secrets)
     json_member(out, "resolverFile", std::string_view(start.resolver_file.data(), start.resolver_length));
     json_member(out, "interface", std::string_view(start.addresses.interface));
     json_member(out, "addressing", std::string_view(addressing_name(start.addresses.addressing)));
+    write_record(out, start, secrets);
     json_name(out, "network");
     json_sentence(out, [&](std::FILE* sentence) { print_network_sentence(sentence, start); });
     json_name(out, "time");
     json_sentence(out, [&](std::FILE* sentence) { print_time_sentence(sentence, start); });
     json_member(out, "longestSeconds", static_cast<long>(start.longest_seconds));
     json_member(out, "shortestSeconds", static_cast<long>(start.shortest_seconds));
+    json_name(out, "exit");
+    json_sentence(out, [&](std::FILE* sentence) { print_exit_sentence(sentence, start); });
+    json_member(out, "exitStatus", static_cast<long>(start.exit_status));
     std::fputc('}', out);
 }
 
@@ -81,8 +120,10 @@ extern "C" {
 
 // What the player will do at its next start with this record (a blank one
 // when null) and, when `text` is not null, this settings file on its
-// storage; secret values are masked unless `reveal` is not 0. The status
-// table cannot be known here, so the start is the one without a restart.
+// storage; secret values are masked unless `reveal` is not 0. The player is
+// taken to hold a stored record, as player_settings next-start does without
+// --no-record. The status table cannot be known here, so the start is the
+// one without a restart.
 EMSCRIPTEN_KEEPALIVE char* settings_next_start(const std::uint8_t* record, const std::uint8_t* text,
                                                std::size_t length, int reveal)
 {

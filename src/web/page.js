@@ -1106,7 +1106,9 @@
         const text = exportText(state.record, false);
         const start = text ? nextStartOf(state.base, text) : nextStartOf(state.record, null);
         element('next-start-source').textContent = text
-            ? `With the settings file this form saves, on ${state.base ? 'the record opened' : 'a blank record'}.`
+            ? (state.base
+                ? 'With the settings file this form saves, on the record opened.'
+                : 'With the settings file this form saves, on a stored record whose values are not known here, taken as blank. A player that holds no record at all fails the save and keeps both files on the stick (player_settings next-start --no-record shows that start).')
             : 'The form holds a value no settings file can carry: shown is a start with the settings as the form holds them, without a settings file.';
         const steps = element('next-start-steps');
         steps.replaceChildren();
@@ -1121,8 +1123,20 @@
             steps.append(item);
         }
         element('next-start-resolver').textContent = start.resolverWritten ? start.resolverFile : 'Not written.';
+        element('next-start-record').textContent = start.record;
+        const changes = element('next-start-record-changes');
+        changes.replaceChildren();
+        for (const change of start.recordChanges) {
+            const item = document.createElement('li');
+            const key = document.createElement('code');
+            key.textContent = change.key;
+            item.append(key, ` ${change.value}`);
+            changes.append(item);
+        }
+        element('next-start-stick').textContent = start.stick;
         element('next-start-network').textContent = start.network;
         element('next-start-time').textContent = start.time;
+        element('next-start-exit').textContent = start.exit;
         element('next-start-section').hidden = false;
     }
 

@@ -50,7 +50,7 @@ const std::array command_line_cases = {
     CommandLineCase{"repair_help", {"repair", "--help"}, 0, true,
                     "Usage: player_settings repair FILE [--record RECORD] -o OUT\n"},
     CommandLineCase{"next_start_help", {"next-start", "--help"}, 0, true,
-                    "Usage: player_settings next-start [FILE] [--record RECORD] [--status STATUS]\n"},
+                    "Usage: player_settings next-start [FILE] [--record RECORD | --no-record]\n"},
     CommandLineCase{"missing_operand", {"apply", "{dir}/settings.txt"}, 2, false,
                     "player_settings: apply: missing 'RECORD' (see 'player_settings apply --help')\n"},
     CommandLineCase{"extra_operand", {"show", "{dir}/player.settings", "more"}, 2, false,

@@ -51,6 +51,7 @@ struct StartCase {
     std::optional<std::string> text;
     std::optional<std::string> status;
     StartUpEnd end;
+    bool stored = true; // false: the player holds no record at all
 };
 
 void PrintTo(const StartCase& row, std::ostream* out)
@@ -74,6 +75,10 @@ const std::array start_cases = {
               "1 0 0 0 0 0 0 0 0 0\n", StartUpEnd::restarting},
     StartCase{"status_sets_the_picture_mode", network_record(wifi, dhcp_on, wep), {}, "0 0 0 0 0 0 5 1 0 0\n",
               StartUpEnd::network_set_up},
+    StartCase{"file_on_a_player_without_a_record", {}, full_text(), {}, StartUpEnd::network_set_up, false},
+    StartCase{"no_record_and_no_file", {}, {}, {}, StartUpEnd::network_set_up, false},
+    StartCase{"file_that_changes_nothing_on_a_player_without_a_record", {}, std::string(), {},
+              StartUpEnd::network_set_up, false},
 };
 
 // The dry run's steps in the recording seam's words; the files it marks
@@ -108,18 +113,20 @@ class NextStartIsThePlayers : public testing::TestWithParam<StartCase> {};
 TEST_P(NextStartIsThePlayers, asking_for_the_same_commands_and_waits_and_writing_the_same_resolver_file)
 {
     const StartCase& row = GetParam();
-    // The player always holds a record, which takes the import's save; a
-    // row without one is a blank record.
+    // A player that holds a record takes the import's save; a row without
+    // one is a blank record, unless the player holds none at all.
     RecordingSystem device;
-    device.put_file(DevicePath::settings_record, record_file(row.record.value_or(PlayerSettings{})));
+    if (row.stored)
+        device.put_file(DevicePath::settings_record, record_file(row.record.value_or(PlayerSettings{})));
     if (row.text)
         device.put_file(DevicePath::settings_text, *row.text);
     if (row.status)
         device.put_file(DevicePath::hardware_status, *row.status);
     RunState state;
-    run_start_up(state, device);
+    const int status = run_start_up(state, device) & 0xFF;
 
     NextStartInput input;
+    input.record_stored = row.stored;
     if (row.record)
         input.record = *row.record;
     if (row.text)
@@ -140,6 +147,11 @@ TEST_P(NextStartIsThePlayers, asking_for_the_same_commands_and_waits_and_writing
     EXPECT_EQ(start.end, row.end);
     EXPECT_EQ(start.settings.bytes, state.m_settings.bytes);
     EXPECT_FALSE(start.steps.overflowed);
+    EXPECT_EQ(start.exit_status, status);
+    EXPECT_EQ(start.text_deleted, row.text && !device.file(DevicePath::settings_text));
+    const std::optional<std::string> record_after = device.file(DevicePath::settings_record);
+    EXPECT_EQ(start.save == RecordSave::saved, record_after && *record_after != record_file(start.stored));
+    EXPECT_EQ(start.save == RecordSave::failed, !row.stored && start.settings.bytes != PlayerSettings{}.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, NextStartIsThePlayers, testing::ValuesIn(start_cases),
@@ -216,13 +228,52 @@ const std::array command_cases = {
                 PlayerSettings{},
                 {"{dir}/settings.txt"},
                 0,
-                {"on a blank record (no --record: old values unknown)\n",
+                {"next start with a stored record of unknown values, taken as blank (no --record; --no-record "
+                 "shows a player without one) and settings file {dir}/settings.txt\n",
                  "driver's status table: cannot be known offline, taken as asking for no restart",
                  "write     /home/player.settings\n   2  delete    /mnt/QuillonSetting.txt\n   3  wait      2 s\n",
                  "/etc/resolv.conf as the player will write it (", "  nameserver 198.51.100.53\n",
+                 "Record: saved, its first 3192 bytes rewritten in place; ",
+                 "  [IPAddress]                \"198.51.100.20\"\n",
+                 "Stick: /mnt/QuillonSetting.txt is deleted and, 2 s later, /mnt/message1.txt.\n",
                  "Network: eth0 (wired), static address from [IPAddress], [Mask] and [Gateway].\n",
-                 "Time: the start waits 2 s in all, besides the time the tools take.\n"},
+                 "Time: the start waits 2 s in all, besides the time the tools take.\n",
+                 "Exit status: 120 (the low 8 bits of the 3192 bytes the record's save wrote).\n"},
                 {"rausb0", "udhcpc"}},
+    CommandCase{"a_file_on_a_player_without_a_record_fails_the_save_and_stays",
+                PlayerSettings{},
+                {"{dir}/settings.txt", "--no-record"},
+                0,
+                {"next start with no stored record (--no-record) and settings file {dir}/settings.txt\n",
+                 "   1  write     /home/player.settings\n   2  read      /proc/driver/em8xxx/0/resources\n",
+                 "Record: none stored (--no-record), so the player starts on a blank one; the settings file changes "
+                 "it, but the save fails",
+                 "Stick: /mnt/QuillonSetting.txt and /mnt/message1.txt both stay, as the save failed",
+                 "Exit status: 255 (the low 8 bits of the failed save's -1).\n"},
+                {"delete ", "  wait      2 s", "[IPAddress]                \""}},
+    CommandCase{"no_record_and_no_file",
+                PlayerSettings{},
+                {"--no-record"},
+                0,
+                {"next start with no stored record (--no-record) and no settings file\n",
+                 "Record: none stored (--no-record), so the player starts on a blank one; nothing is saved, as there "
+                 "is no settings file.\n",
+                 "Stick: no settings file, so /mnt/message1.txt is left alone.\n",
+                 "Exit status: 0 (no record was read).\n"},
+                {"write     /home/player.settings"}},
+    CommandCase{"a_record_alone_keeps_its_count",
+                network_record(rj45, dhcp_off, 0),
+                {record_option},
+                0,
+                {"Record: left as it is, as there is no settings file.\n",
+                 "Exit status: 120 (the low 8 bits of the 3192 bytes read of the record).\n"},
+                {}},
+    CommandCase{"record_and_no_record_together",
+                PlayerSettings{},
+                {record_option, "--no-record"},
+                2,
+                {"give --record RECORD or --no-record, not both"},
+                {}},
     CommandCase{"network_disabled",
                 network_record(disable, dhcp_on, 0),
                 {record_option},
@@ -238,7 +289,8 @@ const std::array command_cases = {
                                                               "   2  wait      50 s\n   3  shell     reboot &\n",
                  "Restart: the driver's status table asks for one", "Time: the start waits 50 s in all"},
                 {"play_picture", "   4  "}},
-    CommandCase{"neither_file_nor_record", PlayerSettings{}, {}, 2, {"give a settings FILE, a --record RECORD or both"},
+    CommandCase{"neither_file_nor_record", PlayerSettings{}, {}, 2,
+                {"give a settings FILE, a --record RECORD (or --no-record) or both"},
                 {}},
     CommandCase{"missing_status_copy",
                 PlayerSettings{},

@@ -28,14 +28,17 @@ result=$work/$case_name
 rm -rf "$result" "$result.dry"
 mkdir -p "$work" "$result.dry"
 
-# The dry run, on the record the sandbox makes from the same fields.
+# The dry run, on the record the sandbox makes from the same fields; a
+# folder with neither is a player that holds no record.
 record=$result.dry/player.settings
+arguments=(--no-record --reveal-secrets)
 if [ -f "$device/player.settings" ]; then
     cp "$device/player.settings" "$record"
-else
+    arguments=(--record "$record" --reveal-secrets)
+elif [ -f "$device/player.fields" ]; then
     "$(dirname "$binary")/settings_record" make "$record" "$device/player.fields" || exit 1
+    arguments=(--record "$record" --reveal-secrets)
 fi
-arguments=(--record "$record" --reveal-secrets)
 [ -f "$device/QuillonSetting.txt" ] && arguments+=("$device/QuillonSetting.txt")
 [ -f "$device/resources" ] && arguments+=(--status "$device/resources")
 "$player_settings" next-start "${arguments[@]}" >"$result.dry/shown.txt" ||
@@ -43,8 +46,10 @@ arguments=(--record "$record" --reveal-secrets)
 
 # The player, with every tool a stand-in that records its calls, and strace
 # noting the programs boot_setup itself starts: their order is boot_setup's
-# own, whereas tools started in the background record their calls later.
-"$project/tools/device-sandbox" --quiet --result "$result" --no-network-peer --stand-in-mode quick \
+# own, whereas tools started in the background record their calls later. A
+# sanitizer build's leak check cannot run under ptrace and would end the
+# run with its own error status.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$project/tools/device-sandbox" --quiet --result "$result" --no-network-peer --stand-in-mode quick \
     --stand-in ifconfig --stand-in route --stand-in udhcpc --stand-in echo \
     --wrap "strace -f -z -qq -e signal=none -e trace=execve,clone,clone3,fork,vfork -s 65535 -o /run/sandbox/result/starts.txt" \
     "$binary" "$device"
@@ -141,6 +146,27 @@ else
     [ "$shown_size" = "$(stat -c %s "$result/files/etc/resolv.conf")" ] ||
         fail "the dry run gives /etc/resolv.conf $shown_size bytes, boot_setup wrote $(stat -c %s "$result/files/etc/resolv.conf")"
 fi
+
+# The files on the stick: both deleted when the dry run shows their
+# deletion, both kept otherwise.
+for name in QuillonSetting.txt message1.txt; do
+    [ -f "$result/initial/$name" ] || continue
+    if grep -q "^ *[0-9]*  delete    /mnt/QuillonSetting.txt$" "$result.dry/shown.txt"; then
+        [ ! -e "$result/files/mnt/$name" ] || fail "/mnt/$name stayed although the dry run deletes it"
+    else
+        cmp -s "$result/files/mnt/$name" "$result/initial/$name" || fail "/mnt/$name went although the dry run keeps it"
+    fi
+done
+# The record: absent stays absent; left as it is unless the dry run saves it.
+if [ ! -f "$result/initial/player.settings" ]; then
+    [ ! -e "$result/files/home/player.settings" ] || fail "a record was created"
+elif ! grep -q '^Record: saved, ' "$result.dry/shown.txt"; then
+    cmp -s "$result/files/home/player.settings" "$result/initial/player.settings" ||
+        fail "the record was rewritten although the dry run leaves it"
+fi
+shown_status=$(sed -n -E 's/^Exit status: ([0-9]+) .*/\1/p' "$result.dry/shown.txt")
+[ "$shown_status" = "$(cat "$result/exit_status")" ] ||
+    fail "boot_setup ended with status $(cat "$result/exit_status"), the dry run says ${shown_status:-nothing}"
 
 if [ "$failures" -ne 0 ]; then
     echo "--- what the dry run showed"

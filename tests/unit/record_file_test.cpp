@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "recording_system.h"
 #include "run_state.h"
 #include "settings/record_fields.h"
 #include "settings/record_file.h"
 #include "settings_fixtures.h"
+#include "start_up.h"
 
 namespace {
 
@@ -67,6 +69,30 @@ TEST(RecordFile, a_save_without_a_stored_file_creates_nothing_and_reports_minus_
     EXPECT_FALSE(save_settings(state, system));
     EXPECT_EQ(state.last_count, -1);
     EXPECT_FALSE(system.file(DevicePath::settings_record).has_value());
+}
+
+// Every byte is written to a device, which cannot be synced: the save
+// failed, like one that could not open the file, whatever the write said.
+TEST(RecordFile, a_save_whose_sync_fails_reports_minus_one)
+{
+    RecordingSystem system;
+    ASSERT_EQ(symlink("/dev/null", system.path(DevicePath::settings_record)), 0);
+    RunState state;
+    write_code(state.m_settings, Field::RJ45Enable, 171);
+    EXPECT_FALSE(save_settings(state, system));
+    EXPECT_EQ(state.last_count, -1);
+}
+
+TEST(RecordFile, a_start_whose_save_fails_to_sync_ends_with_255_and_keeps_both_files)
+{
+    RecordingSystem system;
+    ASSERT_EQ(symlink("/dev/null", system.path(DevicePath::settings_record)), 0);
+    system.put_file(DevicePath::settings_text, "[NETWORK] RJ45 x");
+    system.put_file(DevicePath::settings_message, "message");
+    RunState state;
+    EXPECT_EQ(run_start_up(state, system) & 0xFF, 255);
+    EXPECT_EQ(system.file(DevicePath::settings_text), "[NETWORK] RJ45 x");
+    EXPECT_EQ(system.file(DevicePath::settings_message), "message");
 }
 
 TEST(RecordFile, a_save_rewrites_every_byte_as_loaded_apart_from_the_changed_field)

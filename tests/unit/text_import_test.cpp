@@ -349,7 +349,7 @@ constexpr FailedSaveCase failed_save_cases[] = {
     {"no_record_file", make_nothing, -1},
     {"a_directory_in_the_records_place", make_record_directory, -1},
     {"a_short_write", make_record_that_takes_a_short_write, 1000},
-    {"a_failed_sync", make_record_linked_to_a_device, 3192},
+    {"a_failed_sync", make_record_linked_to_a_device, -1},
 };
 
 INSTANTIATE_TEST_SUITE_P(RecordCannotBeSaved, ImportFailedSaveTest, testing::ValuesIn(failed_save_cases),

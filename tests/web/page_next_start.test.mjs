@@ -18,8 +18,12 @@ async function shownStart() {
         steps: [...document.querySelectorAll('#next-start-steps li')].map((item) =>
             `${item.querySelector('.step-word').textContent} ${item.querySelector('code').textContent}`),
         resolver: document.getElementById('next-start-resolver').textContent,
+        record: document.getElementById('next-start-record').textContent,
+        changes: [...document.querySelectorAll('#next-start-record-changes li')].map((item) => item.textContent),
+        stick: document.getElementById('next-start-stick').textContent,
         network: document.getElementById('next-start-network').textContent,
         time: document.getElementById('next-start-time').textContent,
+        exit: document.getElementById('next-start-exit').textContent,
     }));
 }
 
@@ -41,10 +45,20 @@ async function startOfSavedFile(name) {
         const end = lines.findIndex((line, at) => at > resolverAt && !line.startsWith('  '));
         resolver = lines.slice(resolverAt + 1, end).map((line) => `${line.slice(2)}\n`).join('');
     }
+    const recordAt = lines.findIndex((line) => line.startsWith('Record: '));
+    const stickAt = lines.findIndex((line) => line.startsWith('Stick: '));
+    const changes = lines.slice(recordAt + 1, stickAt).map((line) => {
+        const [, key, value] = /^ {2}(\S+) +(.*)$/.exec(line);
+        return `${key} ${value}`;
+    });
     return {
         steps, resolver,
+        record: lines[recordAt],
+        changes,
+        stick: lines[stickAt],
         network: lines.find((line) => /^(Network|Restart): /.test(line)),
         time: lines.find((line) => line.startsWith('Time: ')),
+        exit: lines.find((line) => line.startsWith('Exit status: ')),
     };
 }
 
@@ -77,7 +91,26 @@ test('the section follows each edit of the form with what next-start says of the
     const disabled = await shownStart();
     assert.match(disabled.network, /nothing of the network runs/);
     assert.equal(disabled.resolver, 'Not written.');
+    assert.match(disabled.record, /^Record: saved, its first 3192 bytes rewritten in place; \d+ fields? changes?:$/);
+    assert.ok(disabled.changes.includes('[NETWORK] Disable (172)'), disabled.changes.join('\n'));
+    assert.equal(disabled.exit, 'Exit status: 0 (the network is disabled).');
     assert.deepEqual(session.browser.errors, []);
+});
+
+test('without a record opened, the section says which record it assumes and shows what next-start shows', async () => {
+    await session.browser.load();
+    await openInPage(page(), 'QuillonSetting.txt', Buffer.from(fullText()));
+    assert.match(await page().locator('#next-start-source').textContent(),
+        /on a stored record whose values are not known here, taken as blank\. A player that holds no record at all fails the save and keeps both files on the stick \(player_settings next-start --no-record shows that start\)\.$/);
+    const saved = await download(page(), () => page().click('#save'));
+    const file = session.folder.write('without-record.txt', saved.bytes);
+    const run = runPlayerSettings(['next-start', file]);
+    assert.equal(run.status, 0, run.err);
+    const lines = run.out.toString().split('\n');
+    const shown = await shownStart();
+    assert.equal(shown.record, lines.find((line) => line.startsWith('Record: ')));
+    assert.equal(shown.stick, 'Stick: /mnt/QuillonSetting.txt is deleted and, 2 s later, /mnt/message1.txt.');
+    assert.equal(shown.exit, lines.find((line) => line.startsWith('Exit status: ')));
 });
 
 test('a value no file can carry shows the start of the settings as the form holds them', async () => {
