@@ -1103,16 +1103,32 @@
     }
 
     // A path breaks only after a slash on a narrow screen: the text goes in
-    // with a break opportunity after each one.
-    function withPathBreaks(target, text) {
+    // with a break opportunity after each one. In a command, where a browser
+    // would also break after the hyphen of an option, each short word between
+    // blanks and slashes is kept whole; a longer one (a long value) may
+    // still break so that it fits a phone's line.
+    function withPathBreaks(target, text, keepWords = false) {
         target.replaceChildren();
-        const parts = text.split('/');
-        parts.forEach((part, at) => {
-            if (at > 0)
-                target.append('/', document.createElement('wbr'));
-            if (part)
-                target.append(part);
-        });
+        let wordStarts = true;
+        for (const piece of text.split(/(\s+|\/)/)) {
+            if (!piece)
+                continue;
+            const startsWord = wordStarts;
+            wordStarts = /\s/.test(piece);
+            if (piece === '/') {
+                // Not after a path's first slash: "/" alone ends no line.
+                target.append('/');
+                if (!startsWord)
+                    target.append(document.createElement('wbr'));
+            } else if (keepWords && !wordStarts && piece.length <= 20) {
+                const word = document.createElement('span');
+                word.className = 'unbroken';
+                word.textContent = piece;
+                target.append(word);
+            } else {
+                target.append(piece);
+            }
+        }
     }
 
     // The start's warnings and notes, as check words them.
@@ -1156,7 +1172,7 @@
             word.className = 'step-word';
             word.textContent = step.word;
             const what = document.createElement('code');
-            withPathBreaks(what, step.text);
+            withPathBreaks(what, step.text, true);
             command.append(word, what);
             item.append(sentence, command);
             if (step.warnings.length > 0) {

@@ -68,8 +68,8 @@ function warningsOf(lines) {
     return [count, ...lines.slice(at + 1).filter((line) => line.startsWith('  ')).map((line) => line.slice(2))];
 }
 
-async function startOfSavedFile(name) {
-    const saved = await download(page(), () => page().click('#save'));
+async function startOfSavedFile(name, save = () => page().click('#save')) {
+    const saved = await download(page(), save);
     const file = session.folder.write(`${name}.txt`, saved.bytes);
     const run = runPlayerSettings(['next-start', file, '--record', session.folder.file('full.settings')]);
     const lines = run.out.toString().split('\n');
@@ -185,7 +185,9 @@ test('a gateway outside the subnet and a name server written with a leading zero
     await openInPage(page(), 'player.settings', session.folder.read('full.settings'));
     await typeValues({ '[Gateway]': '198.51.101.1', '[DNS]': '010.0.0.1' });
     const shown = await shownStart();
-    assert.deepEqual(shown, await startOfSavedFile('warned'));
+    // The page asks before it saves a file with warnings.
+    await page().click('#save');
+    assert.deepEqual(shown, await startOfSavedFile('warned', () => page().click('#save-with-warnings')));
     const route = shown.sentences.indexOf('Send traffic for other networks through the gateway 198.51.101.1.');
     assert.ok(route >= 0, shown.sentences.join('\n'));
     assert.equal(shown.steps[route], 'run route [add] [default] [gw] [198.51.101.1]');
