@@ -1,6 +1,12 @@
 # SPDX-License-Identifier: Apache-2.0
-# Read by cpack for each archive: the source archive unpacks into a folder
-# of its own name, the targets' archives into an image folder as they are.
-if(CPACK_PACKAGE_FILE_NAME STREQUAL CPACK_SOURCE_PACKAGE_FILE_NAME)
-    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# Read by cpack before it installs into a package: a self-check build loses
+# or tears settings and is never packaged, and the Debian package is not
+# made without its page.
+if(CPACK_BOOT_SETUP_SELF_CHECKS_ON)
+    message(FATAL_ERROR "This build has the self-check switch ${CPACK_BOOT_SETUP_SELF_CHECKS_ON} on: "
+                        "it can lose settings and is never packaged")
+endif()
+if(NOT EXISTS "${CPACK_BOOT_SETUP_SETTINGS_PAGE}")
+    message(FATAL_ERROR "The settings editor page ${CPACK_BOOT_SETUP_SETTINGS_PAGE} is not built "
+                        "(cmake --preset web && cmake --build --preset web --target settings_page)")
 endif()

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <bit>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "network/name_servers.h"
+#include "settings_core/dotted_quad.h"
 #include "settings_core/field_display.h"
 #include "settings_core/ignored_values.h"
 #include "settings/import_entries.h"
@@ -28,183 +30,206 @@ enum class Uses : std::uint8_t {
     download,         // scheduled download On
 };
 
-// What the library makes of a dotted quad, part by part.
-struct Quad {
-    std::array<std::string_view, 4> parts{};
-    std::uint32_t value = 0;
-    bool well_formed = false; // four runs of digits with dots between them
+// What a rule found in its field.
+struct Problem {
+    Finding finding;
+    std::uint8_t part = 0;
 };
-
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool all_digits(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), is_digit);
-}
-
-// The number in decimal, held at 256 once above 255.
-unsigned decimal_part(std::string_view part)
-{
-    unsigned number = 0;
-    for (const char c : part)
-        number = std::min(number * 10 + static_cast<unsigned>(c - '0'), 256u);
-    return number;
-}
-
-Quad read_quad(std::string_view text)
-{
-    Quad quad;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const std::size_t dot = i < 3 ? text.find('.') : text.size();
-        if (dot == std::string_view::npos || !all_digits(text.substr(0, dot)))
-            return quad;
-        quad.parts[i] = text.substr(0, dot);
-        text.remove_prefix(std::min(dot + 1, text.size()));
-    }
-    quad.well_formed = true;
-    for (const std::string_view part : quad.parts)
-        quad.value = quad.value << 8 | std::min(decimal_part(part), 255u);
-    return quad;
-}
-
-bool has_leading_zero(std::string_view part)
-{
-    return part.size() > 1 && part[0] == '0';
-}
-
-// The part as inet_aton reads it: octal after a leading zero; -1 when that
-// is no octal number or the number is above 255.
-long library_part(std::string_view part)
-{
-    if (!has_leading_zero(part))
-        return decimal_part(part) > 255 ? -1 : static_cast<long>(decimal_part(part));
-    long number = 0;
-    for (const char c : part) {
-        if (c > '7')
-            return -1;
-        number = std::min(number * 8 + (c - '0'), 256L);
-    }
-    return number > 255 ? -1 : number;
-}
-
-// Whether a leading zero makes the library read another number than the
-// one written (01 to 07 and 00 read the same either way).
-bool reads_otherwise(std::string_view part)
-{
-    return has_leading_zero(part) && library_part(part) != static_cast<long>(decimal_part(part));
-}
 
 // The first part that is not read as written: a leading zero read as octal
 // or a number above 255.
-bool find_quad_problem(std::string_view text, NetworkWarning& warning)
+std::optional<Problem> find_quad_problem(std::string_view text)
 {
     const Quad quad = read_quad(text);
-    if (!quad.well_formed) {
-        warning.finding = Finding::not_dotted_quad;
-        return true;
-    }
+    if (!quad.well_formed)
+        return Problem{Finding::not_dotted_quad};
     for (std::uint8_t i = 0; i < 4; ++i) {
-        const bool octal = reads_otherwise(quad.parts[i]);
-        if (octal || decimal_part(quad.parts[i]) > 255) {
-            warning.finding = octal ? Finding::leading_zero : Finding::above_255;
-            warning.part = i;
-            return true;
-        }
+        if (reads_otherwise(quad.parts[i]))
+            return Problem{Finding::leading_zero, i};
+        if (decimal_part(quad.parts[i]) > 255)
+            return Problem{Finding::above_255, i};
     }
-    return false;
+    return std::nullopt;
+}
+
+bool is_known(const KnownFields& known, Field field)
+{
+    return known[static_cast<std::size_t>(field)];
 }
 
 // An address or mask read as written, or nothing.
 bool read_address(const PlayerSettings& settings, Field field, std::uint32_t& address)
 {
-    NetworkWarning unused{field, Finding::not_dotted_quad};
-    if (find_quad_problem(read_text(settings, field), unused))
+    if (find_quad_problem(read_text(settings, field)))
         return false;
     address = read_quad(read_text(settings, field)).value;
     return true;
 }
 
-bool is_contiguous(std::uint32_t mask)
+// The mask ifconfig gives the kernel: the library's reading, when the
+// kernel takes it. Otherwise the address keeps its class's mask, when the
+// address is known and the kernel takes it.
+bool mask_in_use(const PlayerSettings& settings, const KnownFields& known, std::uint32_t& mask)
 {
-    const std::uint32_t hosts = ~mask;
-    return (hosts & (hosts + 1)) == 0;
+    const Quad quad = read_quad(read_text(settings, Field::Mask));
+    if (library_value(quad, mask) && is_contiguous(mask))
+        return true;
+    std::uint32_t address = 0;
+    if (!is_known(known, Field::IPAddress) || !read_address(settings, Field::IPAddress, address) ||
+        is_multicast(address))
+        return false;
+    mask = class_mask(address);
+    return true;
 }
 
-// The player's own address and mask, when both are known and right.
+// A mask with a leading 0 that reads otherwise, yet leaves the address
+// with the mask written: the kernel refuses the mask the library reads,
+// and the mask of the address's class is the one written.
+bool mask_kept_by_class(const PlayerSettings& settings, const KnownFields& known)
+{
+    const Quad quad = read_quad(read_text(settings, Field::Mask));
+    std::uint32_t read = 0;
+    std::uint32_t in_use = 0;
+    const bool refused = !library_value(quad, read) || !is_contiguous(read);
+    const bool written_is_a_mask =
+        std::all_of(quad.parts.begin(), quad.parts.end(), [](std::string_view part) { return decimal_part(part) <= 255; });
+    return refused && written_is_a_mask && mask_in_use(settings, known, in_use) && in_use == quad.value;
+}
+
+// The player's own address and mask, when both are known, the address is
+// read as written and the address keeps the mask written (a mask with a
+// leading 0 whose reading the kernel refuses may leave it so).
 bool read_subnet(const PlayerSettings& settings, const KnownFields& known, std::uint32_t& address, std::uint32_t& mask)
 {
-    return known[static_cast<std::size_t>(Field::IPAddress)] && known[static_cast<std::size_t>(Field::Mask)] &&
-           read_address(settings, Field::IPAddress, address) && read_address(settings, Field::Mask, mask) &&
-           mask != 0 && is_contiguous(mask);
+    if (!is_known(known, Field::IPAddress) || !is_known(known, Field::Mask) ||
+        !read_address(settings, Field::IPAddress, address))
+        return false;
+    if (!read_address(settings, Field::Mask, mask)) {
+        if (!mask_kept_by_class(settings, known))
+            return false;
+        mask = read_quad(read_text(settings, Field::Mask)).value;
+    }
+    return mask != 0 && is_contiguous(mask);
 }
 
-bool find_address_problem(const PlayerSettings& settings, const KnownFields& known, NetworkWarning& warning)
+// An address an interface can be given and routed from, whatever the mask.
+bool is_usable_address(std::uint32_t address)
 {
-    if (find_quad_problem(read_text(settings, Field::IPAddress), warning))
-        return true;
-    std::uint32_t address = 0;
-    std::uint32_t mask = 0;
-    // A /31 or /32 has no network and broadcast address to avoid.
-    if (!read_subnet(settings, known, address, mask) || std::popcount(mask) > 30)
-        return false;
-    if ((address & ~mask) == 0)
-        warning.finding = Finding::network_address;
-    else if ((address & ~mask) == ~mask)
-        warning.finding = Finding::broadcast_address;
-    else
-        return false;
-    return true;
+    return address != 0 && !is_multicast(address) && !is_loopback(address) && address != limited_broadcast;
 }
 
-bool find_mask_problem(const PlayerSettings& settings, const KnownFields&, NetworkWarning& warning)
+// A subnet the kernel routes, for judging a gateway in it: when the
+// address or the subnet itself is at fault, that is the warning, and no
+// gateway would do.
+bool read_routed_subnet(const PlayerSettings& settings, const KnownFields& known, std::uint32_t& address,
+                        std::uint32_t& mask)
 {
-    if (find_quad_problem(read_text(settings, Field::Mask), warning))
-        return true;
-    const std::uint32_t mask = read_quad(read_text(settings, Field::Mask)).value;
-    if (mask == 0)
-        warning.finding = Finding::mask_zero;
-    else if (!is_contiguous(mask))
-        warning.finding = Finding::mask_with_hole;
-    else
-        return false;
-    return true;
+    return read_subnet(settings, known, address, mask) && is_usable_address(address) && (address & mask) != 0;
 }
 
-bool find_gateway_problem(const PlayerSettings& settings, const KnownFields& known, NetworkWarning& warning)
+// A subnet of more than two addresses has a network and a broadcast address.
+bool has_broadcast(std::uint32_t mask)
 {
-    if (find_quad_problem(read_text(settings, Field::Gateway), warning))
-        return true;
-    std::uint32_t address = 0;
+    return std::popcount(mask) <= 30;
+}
+
+// The kernel adds no route to a subnet whose network address is 0.0.0.0,
+// so neither the subnet nor a gateway in it can be reached. The address is
+// at fault when it starts with 0, the mask when it cuts off the rest.
+bool subnet_at_zero(std::uint32_t address, std::uint32_t mask, Field field)
+{
+    return (address & mask) == 0 && (address >> 24 == 0) == (field == Field::IPAddress);
+}
+
+std::optional<Problem> find_address_problem(const PlayerSettings& settings, const KnownFields& known)
+{
+    if (const std::optional<Problem> problem = find_quad_problem(read_text(settings, Field::IPAddress)))
+        return problem;
+    std::uint32_t address = read_quad(read_text(settings, Field::IPAddress)).value;
+    if (address == 0)
+        return Problem{Finding::address_zero};
+    if (is_multicast(address))
+        return Problem{Finding::multicast_address};
+    if (is_loopback(address))
+        return Problem{Finding::loopback_address};
+    if (address == limited_broadcast)
+        return Problem{Finding::broadcast_address};
     std::uint32_t mask = 0;
     if (!read_subnet(settings, known, address, mask))
-        return false;
+        return std::nullopt;
+    if (subnet_at_zero(address, mask, Field::IPAddress))
+        return Problem{Finding::subnet_at_zero};
+    // A /31 or /32 has no network and broadcast address to avoid.
+    if (!has_broadcast(mask))
+        return std::nullopt;
+    if ((address & ~mask) == 0)
+        return Problem{Finding::network_address};
+    if ((address & ~mask) == ~mask)
+        return Problem{Finding::broadcast_address};
+    return std::nullopt;
+}
+
+std::optional<Problem> find_mask_problem(const PlayerSettings& settings, const KnownFields& known)
+{
+    if (std::optional<Problem> problem = find_quad_problem(read_text(settings, Field::Mask))) {
+        if (problem->finding == Finding::leading_zero && mask_kept_by_class(settings, known))
+            problem->finding = Finding::mask_kept_by_class;
+        return problem;
+    }
+    const std::uint32_t mask = read_quad(read_text(settings, Field::Mask)).value;
+    if (mask == 0)
+        return Problem{Finding::mask_zero};
+    if (!is_contiguous(mask))
+        return Problem{Finding::mask_with_hole};
+    std::uint32_t address = 0;
+    if (is_known(known, Field::IPAddress) && read_address(settings, Field::IPAddress, address) &&
+        is_usable_address(address) && subnet_at_zero(address, mask, Field::Mask))
+        return Problem{Finding::subnet_at_zero};
+    return std::nullopt;
+}
+
+std::optional<Problem> find_gateway_problem(const PlayerSettings& settings, const KnownFields& known)
+{
+    if (const std::optional<Problem> problem = find_quad_problem(read_text(settings, Field::Gateway)))
+        return problem;
+    std::uint32_t address = 0;
+    std::uint32_t mask = 0;
+    if (!read_routed_subnet(settings, known, address, mask))
+        return std::nullopt;
     const std::uint32_t gateway = read_quad(read_text(settings, Field::Gateway)).value;
     if (gateway == address)
-        warning.finding = Finding::gateway_is_address;
-    else if ((gateway & mask) != (address & mask))
-        warning.finding = Finding::gateway_outside;
-    else
-        return false;
-    return true;
+        return Problem{Finding::gateway_is_address};
+    if ((gateway & mask) != (address & mask))
+        return Problem{Finding::gateway_outside};
+    if (gateway == limited_broadcast || (has_broadcast(mask) && gateway == (address | ~mask)))
+        return Problem{Finding::gateway_broadcast};
+    if (is_multicast(gateway))
+        return Problem{Finding::gateway_multicast};
+    return std::nullopt;
 }
 
-bool find_name_server_problem(const PlayerSettings& settings, const KnownFields&, NetworkWarning& warning)
+std::optional<Problem> find_name_server_problem(const PlayerSettings& settings, const KnownFields&)
 {
-    if (read_text(settings, Field::DNS).empty()) {
-        warning.finding = Finding::name_server_empty;
-        return true;
-    }
-    return find_quad_problem(read_text(settings, Field::DNS), warning);
+    if (read_text(settings, Field::DNS).empty())
+        return Problem{Finding::name_server_empty};
+    return find_quad_problem(read_text(settings, Field::DNS));
 }
 
-bool find_ssid_problem(const PlayerSettings& settings, const KnownFields&, NetworkWarning& warning)
+// A finding when the check holds, none otherwise.
+std::optional<Problem> found_if(bool holds, Finding finding)
+{
+    return holds ? std::optional<Problem>(Problem{finding}) : std::nullopt;
+}
+
+std::optional<Problem> find_ssid_problem(const PlayerSettings& settings, const KnownFields&)
 {
     const std::size_t length = read_text(settings, Field::WiFi_SSID).size();
-    warning.finding = Finding::ssid_length;
-    return length < 1 || length > 32;
+    return found_if(length < 1 || length > 32, Finding::ssid_length);
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
 }
 
 bool is_printable(char c)
@@ -217,35 +242,30 @@ bool is_hex_digit(char c)
     return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-bool find_wpa_key_problem(const PlayerSettings& settings, const KnownFields&, NetworkWarning& warning)
+std::optional<Problem> find_wpa_key_problem(const PlayerSettings& settings, const KnownFields&)
 {
     const std::string_view key = read_text(settings, Field::WiFi_Encryption);
     if (key.size() < 8 || key.size() > 63)
-        warning.finding = Finding::wpa_key_length;
-    else if (!std::all_of(key.begin(), key.end(), is_printable))
-        warning.finding = Finding::wpa_key_unprintable;
-    else
-        return false;
-    return true;
+        return Problem{Finding::wpa_key_length};
+    return found_if(!std::all_of(key.begin(), key.end(), is_printable), Finding::wpa_key_unprintable);
 }
 
-bool find_wep_key_problem(const PlayerSettings& settings, const KnownFields&, NetworkWarning& warning)
+std::optional<Problem> find_wep_key_problem(const PlayerSettings& settings, const KnownFields&)
 {
     const std::string_view key = read_text(settings, Field::WiFi_Encryption);
     const bool hex = std::all_of(key.begin(), key.end(), is_hex_digit);
-    warning.finding = Finding::wep_key_length;
-    return !(key.size() == 5 || key.size() == 13 || (hex && (key.size() == 10 || key.size() == 26)));
+    return found_if(!(key.size() == 5 || key.size() == 13 || (hex && (key.size() == 10 || key.size() == 26))),
+                    Finding::wep_key_length);
 }
 
-bool find_unused_key(const PlayerSettings& settings, const KnownFields&, NetworkWarning& warning)
+std::optional<Problem> find_unused_key(const PlayerSettings& settings, const KnownFields&)
 {
-    warning.finding = Finding::key_unused;
-    return !read_text(settings, Field::WiFi_Encryption).empty();
+    return found_if(!read_text(settings, Field::WiFi_Encryption).empty(), Finding::key_unused);
 }
 
 bool is_port(std::string_view text)
 {
-    if (!all_digits(text) || text.size() > 5)
+    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), is_digit))
         return false;
     unsigned number = 0;
     for (const char c : text)
@@ -254,17 +274,16 @@ bool is_port(std::string_view text)
 }
 
 template <Field field>
-bool find_port_problem(const PlayerSettings& settings, const KnownFields&, NetworkWarning& warning)
+std::optional<Problem> find_port_problem(const PlayerSettings& settings, const KnownFields&)
 {
-    warning.finding = Finding::port_range;
-    return !is_port(read_text(settings, field));
+    return found_if(!is_port(read_text(settings, field)), Finding::port_range);
 }
 
 struct NetworkRule {
     Field field;
     Uses uses;
     std::string_view example; // a right value, named in the sentence
-    bool (*find)(const PlayerSettings& settings, const KnownFields& known, NetworkWarning& warning);
+    std::optional<Problem> (*find)(const PlayerSettings& settings, const KnownFields& known);
 };
 
 // In file order, so that the warnings come in the order of the entries.
@@ -291,6 +310,15 @@ constexpr bool rules_fit()
 }
 static_assert(rules_fit(), "every rule reads a text field, and every warning has room");
 
+// The first rule of a field: the only one but for the wireless key.
+constexpr const NetworkRule& first_rule_of(Field field)
+{
+    for (const NetworkRule& rule : network_rules)
+        if (rule.field == field)
+            return rule;
+    return network_rules[0];
+}
+
 constexpr const NetworkRule& rule_of(Field field, Finding finding)
 {
     for (const NetworkRule& rule : network_rules)
@@ -298,11 +326,6 @@ constexpr const NetworkRule& rule_of(Field field, Finding finding)
                                     (finding == Finding::wep_key_length) == (rule.uses == Uses::wep_key)))
             return rule;
     return network_rules[0];
-}
-
-bool is_known(const KnownFields& known, Field field)
-{
-    return known[static_cast<std::size_t>(field)];
 }
 
 // The code of a choice field, or 0 when its value is not known.
@@ -393,38 +416,61 @@ void print_host_range(std::FILE* out, std::uint32_t address, std::uint32_t mask)
     print_address(out, (address | ~mask) - 1);
 }
 
-// What the part of a dotted quad turns out as, and the whole address as the
-// library reads it when it reads one at all.
-void print_leading_zero(std::FILE* out, const PlayerSettings& settings, Field field, std::uint8_t part)
+// The mask the address keeps when the kernel refuses the one ifconfig
+// gives: its class's, named when the address can be read.
+void print_class_mask(std::FILE* out, const PlayerSettings& settings)
 {
-    const Quad quad = read_quad(read_text(settings, field));
-    const std::string_view written = quad.parts[part];
+    std::fputs("the address keeps the mask of its class", out);
+    std::uint32_t address = 0;
+    if (read_address(settings, Field::IPAddress, address) && !is_multicast(address)) {
+        std::fputs(", ", out);
+        print_address(out, class_mask(address));
+    }
+}
+
+// What the part of a dotted quad turns out as, and the whole value as the
+// library reads it when it reads one at all; for the mask, what the kernel
+// does with it.
+void print_leading_zero(std::FILE* out, const PlayerSettings& settings, const NetworkWarning& warning)
+{
+    const Quad quad = read_quad(read_text(settings, warning.field));
+    const std::string_view written = quad.parts[warning.part];
     std::fprintf(out, "%.*s starts with 0, and the C library reads a number with a leading 0 as octal",
                  static_cast<int>(written.size()), written.data());
     const long read = library_part(written);
-    if (read < 0) {
-        std::fputs(" (where it is no number from 0 to 255), so the player cannot use this address", out);
+    if (read < 0)
+        std::fputs(" (where it is no number from 0 to 255)", out);
+    else
+        std::fprintf(out, ": %.*s is %ld", static_cast<int>(written.size()), written.data(), read);
+    std::uint32_t value = 0;
+    const bool readable = library_value(quad, value);
+    if (warning.field == Field::Mask && !(readable && is_contiguous(value))) {
+        if (readable) {
+            std::fputs(", so the player gives the mask ", out);
+            print_address(out, value);
+            std::fputs(", which the kernel refuses: ", out);
+        } else {
+            std::fputs(", so the player cannot use this mask: ", out);
+        }
+        print_class_mask(out, settings);
+        std::fputs(warning.finding == Finding::mask_kept_by_class ? ", which is the one written" : " instead", out);
         return;
     }
-    std::fprintf(out, ": %.*s is %ld", static_cast<int>(written.size()), written.data(), read);
-    std::uint32_t address = 0;
-    for (const std::string_view each : quad.parts) {
-        const long value = library_part(each);
-        if (value < 0) {
-            std::fputs(", so the player cannot use this address", out);
-            return;
-        }
-        address = address << 8 | static_cast<std::uint32_t>(value);
+    if (!readable) {
+        std::fputs(warning.field == Field::Mask ? ", so the player cannot use this mask"
+                                                : ", so the player cannot use this address",
+                   out);
+        return;
     }
-    std::fputs(", so the player uses ", out);
-    print_address(out, address);
+    std::fputs(warning.field == Field::Mask ? ", so the player uses the mask " : ", so the player uses ", out);
+    print_address(out, value);
     std::fputs(" instead", out);
 }
 
 void print_quad_problem(std::FILE* out, const PlayerSettings& settings, const NetworkWarning& warning)
 {
-    if (warning.finding == Finding::leading_zero) {
-        print_leading_zero(out, settings, warning.field, warning.part);
+    if (warning.finding == Finding::leading_zero || warning.finding == Finding::mask_kept_by_class) {
+        print_leading_zero(out, settings, warning);
         std::fputs("; write each number without a leading 0", out);
         return;
     }
@@ -443,15 +489,82 @@ void print_quad_problem(std::FILE* out, const PlayerSettings& settings, const Ne
                  static_cast<int>(example.size()), example.data());
 }
 
+void print_example(std::FILE* out, Field field, const char* lead)
+{
+    const std::string_view example = first_rule_of(field).example;
+    std::fprintf(out, "; %s, such as %.*s", lead, static_cast<int>(example.size()), example.data());
+}
+
+// An address no interface can use, whatever the mask.
+void print_unusable_address(std::FILE* out, Finding finding)
+{
+    switch (finding) {
+    case Finding::address_zero:
+        std::fputs("0.0.0.0 stands for no address: the interface is left without one, so nothing reaches the player",
+                   out);
+        break;
+    case Finding::multicast_address:
+        std::fputs("this is a multicast address (224.0.0.0 to 239.255.255.255), which no interface can have: the "
+                   "kernel refuses it, so the player has no address and nothing reaches it",
+                   out);
+        break;
+    case Finding::loopback_address:
+        std::fputs("this is a loopback address (127.0.0.0 to 127.255.255.255), which never leaves the player: the "
+                   "kernel gives it to the interface but routes nothing over the network with it, so the player "
+                   "reaches nothing and nothing reaches it",
+                   out);
+        break;
+    default:
+        std::fputs("255.255.255.255 is the broadcast address of every network: the kernel gives it to the interface "
+                   "but adds no route with it, so the player reaches nothing and nothing reaches it",
+                   out);
+        break;
+    }
+    print_example(out, Field::IPAddress, "enter the player's own address");
+}
+
+// A subnet whose network address is 0.0.0.0, from the field at fault.
+void print_subnet_at_zero(std::FILE* out, const PlayerSettings& settings, Field field, Finding finding)
+{
+    const std::uint32_t address = read_quad(read_text(settings, Field::IPAddress)).value;
+    const std::uint32_t mask = read_quad(read_text(settings, Field::Mask)).value;
+    if (finding == Finding::mask_zero)
+        std::fputs("with this mask the subnet is 0.0.0.0/0", out);
+    else
+        std::fputs(field == Field::IPAddress ? "with [Mask] this address is in the subnet "
+                                             : "with [IPAddress] this mask makes the subnet ",
+                   out);
+    if (finding != Finding::mask_zero)
+        print_subnet(out, address, mask);
+    std::fputs(", and the kernel adds no route to a subnet whose network address is 0.0.0.0: the default route "
+               "cannot be added and the player reaches no other device",
+               out);
+    if (field == Field::IPAddress)
+        print_example(out, field, "enter the player's own address");
+    else
+        print_example(out, field, "use the subnet's mask");
+}
+
 void print_subnet_problem(std::FILE* out, const PlayerSettings& settings, Finding finding)
 {
     const std::uint32_t address = read_quad(read_text(settings, Field::IPAddress)).value;
     const std::uint32_t mask = read_quad(read_text(settings, Field::Mask)).value;
+    if (finding == Finding::broadcast_address && address == limited_broadcast) {
+        print_unusable_address(out, finding);
+        return;
+    }
     std::fputs(finding == Finding::network_address ? "this is the network address" : "this is the broadcast address",
                out);
     std::fputs(" of the subnet ", out);
     print_subnet(out, address, mask);
-    std::fputs(" (with [Mask]), which no device can have, so the player cannot bring up its network; choose ", out);
+    if (finding == Finding::network_address)
+        std::fputs(" (with [Mask]): the player takes it, but devices with an older network stack take it for a "
+                   "broadcast address and do not reach the player; to be safe, choose ",
+                   out);
+    else
+        std::fputs(" (with [Mask]): the player takes it, but every other device of the subnet, its router too, sends "
+                   "to this address as to all of them, so nothing reaches the player; choose ",
+                   out);
     print_host_range(out, address, mask);
 }
 
@@ -459,17 +572,27 @@ void print_gateway_problem(std::FILE* out, const PlayerSettings& settings, Findi
 {
     const std::uint32_t address = read_quad(read_text(settings, Field::IPAddress)).value;
     const std::uint32_t mask = read_quad(read_text(settings, Field::Mask)).value;
-    if (finding == Finding::gateway_is_address)
-        std::fputs("this is the player's own address ([IPAddress])", out);
-    else {
-        std::fputs("this is outside the player's subnet ", out);
-        print_subnet(out, address, mask);
-        std::fputs(" ([IPAddress] with [Mask])", out);
+    const std::uint32_t gateway = read_quad(read_text(settings, Field::Gateway)).value;
+    if (finding == Finding::gateway_is_address) {
+        std::fputs("this is the player's own address ([IPAddress]): the default route is added, but it leads to the "
+                   "player itself, so the player reaches nothing beyond its subnet",
+                   out);
+    } else {
+        if (finding == Finding::gateway_multicast) {
+            std::fputs("this is a multicast address (224.0.0.0 to 239.255.255.255), which no router has", out);
+        } else if (finding == Finding::gateway_broadcast && gateway == limited_broadcast) {
+            std::fputs("255.255.255.255 is the broadcast address of every network", out);
+        } else {
+            std::fputs(finding == Finding::gateway_broadcast ? "this is the broadcast address of the player's subnet "
+                                                             : "this is outside the player's subnet ",
+                       out);
+            print_subnet(out, address, mask);
+            std::fputs(" ([IPAddress] with [Mask])", out);
+        }
+        std::fputs(", so the default route cannot be added and the player reaches nothing beyond its subnet", out);
     }
-    std::fputs(", so the default route cannot be added and the player reaches nothing beyond its subnet; enter the "
-               "address of the subnet's router",
-               out);
-    if (std::popcount(mask) <= 30) {
+    std::fputs("; enter the address of the subnet's router", out);
+    if (has_broadcast(mask)) {
         std::fputs(", ", out);
         print_host_range(out, address, mask);
     }
@@ -502,17 +625,23 @@ void print_finding(std::FILE* out, const PlayerSettings& settings, const Network
     case Finding::not_dotted_quad:
     case Finding::leading_zero:
     case Finding::above_255:
+    case Finding::mask_kept_by_class:
         print_quad_problem(out, settings, warning);
         break;
     case Finding::mask_zero:
-        std::fputs("this mask puts every address in the player's own subnet, so it reaches no router; use the "
-                   "subnet's mask, such as 255.255.255.0",
-                   out);
+    case Finding::subnet_at_zero:
+        print_subnet_at_zero(out, settings, warning.field, warning.finding);
         break;
     case Finding::mask_with_hole:
-        std::fputs("the ones of a mask come first without a gap, and this one has a gap, so the player cannot bring "
-                   "up its network; use the subnet's mask, such as 255.255.255.0",
+        std::fputs("the ones of a mask come first without a gap, and this one has a gap: the kernel refuses it, and ",
                    out);
+        print_class_mask(out, settings);
+        std::fputs(" instead; use the subnet's mask, such as 255.255.255.0", out);
+        break;
+    case Finding::address_zero:
+    case Finding::multicast_address:
+    case Finding::loopback_address:
+        print_unusable_address(out, warning.finding);
         break;
     case Finding::network_address:
     case Finding::broadcast_address:
@@ -520,6 +649,8 @@ void print_finding(std::FILE* out, const PlayerSettings& settings, const Network
         break;
     case Finding::gateway_outside:
     case Finding::gateway_is_address:
+    case Finding::gateway_broadcast:
+    case Finding::gateway_multicast:
         print_gateway_problem(out, settings, warning.finding);
         break;
     case Finding::name_server_empty:
@@ -561,7 +692,8 @@ void print_finding(std::FILE* out, const PlayerSettings& settings, const Network
 bool is_note(Finding finding)
 {
     return finding == Finding::name_server_empty || finding == Finding::key_unused ||
-           finding == Finding::ignored_by_mode;
+           finding == Finding::ignored_by_mode || finding == Finding::network_address ||
+           finding == Finding::mask_kept_by_class;
 }
 
 std::size_t NetworkWarnings::warnings() const
@@ -581,10 +713,10 @@ NetworkWarnings find_network_warnings(const PlayerSettings& settings, const Know
 {
     NetworkWarnings found;
     for (const NetworkRule& rule : network_rules) {
-        NetworkWarning warning{rule.field, Finding::not_dotted_quad};
-        if (is_known(known, rule.field) && is_in_use(rule.uses, settings, known) &&
-            rule.find(settings, known, warning))
-            found.items[found.count++] = warning;
+        if (!is_known(known, rule.field) || !is_in_use(rule.uses, settings, known))
+            continue;
+        if (const std::optional<Problem> problem = rule.find(settings, known))
+            found.items[found.count++] = NetworkWarning{rule.field, problem->finding, problem->part};
     }
     // No rule above looks at a value its mode leaves out, so a field gets a
     // warning or this note, never both. In file order, as the rules are.

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 // Network settings the player takes without a word and cannot bring up: an
-// address that is no dotted quad, a mask with a hole, a gateway outside the
-// subnet, a wireless key of the wrong length, a port out of range. The
+// address that is no dotted quad or one the kernel refuses or routes
+// nowhere, a mask with a hole, a gateway the default route cannot go
+// through, a wireless key of the wrong length, a port out of range. The
 // player checks none of them; it applies the file, deletes it and starts
 // with no network, out of reach. check, the fleet check and the settings
 // page warn with the same sentences.
 //
 // Only the fields the chosen network uses are looked at (none when the
 // network is disabled; the wireless ones only for WiFi; the addresses only
-// without DHCP), and only where the outcome is certain.
+// without DHCP), and only where the outcome is certain. What the address
+// rules say of the kernel was checked against Linux, running the player's
+// own ifconfig and route commands (tests/kernel).
 #pragma once
 
 #include <array>
@@ -23,11 +26,20 @@ enum class Finding : std::uint8_t {
     leading_zero,        // `part` starts with 0: the C library reads it as octal
     above_255,           // `part` is a number above 255
     mask_zero,           // 0.0.0.0
-    mask_with_hole,      // the mask's ones are not contiguous
-    network_address,     // the address is its subnet's network address
-    broadcast_address,   // the address is its subnet's broadcast address
+    mask_with_hole,      // the mask's ones are not contiguous: the kernel refuses it
+    mask_kept_by_class,  // note: a mask read otherwise (`part`) that the kernel
+                         // refuses, so the address keeps its class's mask: the one written
+    address_zero,        // 0.0.0.0: the interface is left without an address
+    multicast_address,   // 224.0.0.0/4: the kernel refuses it
+    loopback_address,    // 127.0.0.0/8: the kernel routes nothing over the network with it
+    network_address,     // note: the address is its subnet's network address
+    broadcast_address,   // the subnet's broadcast address, or 255.255.255.255
+    subnet_at_zero,      // the subnet's network address is 0.0.0.0: the kernel adds
+                         // no route to it (on [IPAddress] or [Mask], whichever makes it so)
     gateway_outside,     // the gateway is outside the address's subnet
     gateway_is_address,  // the gateway is the player's own address
+    gateway_broadcast,   // the subnet's broadcast address, or 255.255.255.255
+    gateway_multicast,   // 224.0.0.0/4
     name_server_empty,   // note: the fallback name servers are asked
     ssid_length,         // an SSID holds 1 to 32 bytes
     wpa_key_length,      // a WPA key is a passphrase of 8 to 63 characters
@@ -41,7 +53,7 @@ enum class Finding : std::uint8_t {
 struct NetworkWarning {
     Field field;
     Finding finding;
-    std::uint8_t part = 0; // 0-based part of a dotted quad, for leading_zero and above_255
+    std::uint8_t part = 0; // 0-based part of a dotted quad, for leading_zero, mask_kept_by_class and above_255
 };
 
 // A warning stops a network coming up; a note only says what the player
