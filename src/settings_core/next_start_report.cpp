@@ -212,8 +212,7 @@ ValueSource value_source(const NextStart& start, Field field)
                                                                                       : ValueSource::kept;
 }
 
-// The step count when no step hands the field on (a port, or an address
-// left unused): such a warning stands only in the summary.
+// A warning on a field no step hands on stands only in the summary.
 std::size_t first_step_using(const NextStart& start, Field field)
 {
     for (std::size_t i = 0; i < start.steps.count; ++i) {

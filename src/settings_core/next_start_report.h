@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// The dry run of a start in the technician's words: each step as a line,
-// the resolver file's bytes, the network and the time the start can take.
-// The command line prints them; the settings editor page shows the same
-// lines.
+// The dry run of a start in the technician's words: each step exactly as
+// it is done (beneath its sentence, step_sentences.h) with the network
+// warnings that concern it, the resolver file's bytes, the network, the
+// time the start can take and every warning again. The command line prints
+// them; the settings editor page shows the same lines.
 #pragma once
 
 #include <cstdio>
@@ -77,6 +78,8 @@ void print_warnings_summary(std::FILE* out, const NextStart& start);
 // One line a changed field, "  [KEY]  value", after the record sentence.
 void print_saved_changes(std::FILE* out, const NextStart& start, Secrets secrets);
 
+// The first step that hands the field's value on; the step count when none
+// does (a port, or an address the addressing chosen never uses).
 std::size_t first_step_using(const NextStart& start, Field field);
 
 template <typename Each>
