@@ -359,7 +359,8 @@ const std::array command_cases = {
                 with_text(network_record(wifi, dhcp_on, wep), Field::WiFi_Encryption, "s3cret"),
                 {record_option},
                 1,
-                {"  Give the wireless driver the WEP key (hidden).\n        run: iwpriv [rausb0] [set] [Key1=(hidden)]\n"
+                {"  Give the wireless driver the WEP key (hidden).\n"
+                 "        run: iwpriv [rausb0] [set] [Key1=(hidden)]\n"
                  "        warning: [WiFi_Encryption] (position 9) = (hidden): "},
                 {"s3cret"}},
     CommandCase{"record_and_no_record_together",
