@@ -6,6 +6,7 @@
 #include "player_settings/named_files.h"
 #include "settings_core/dry_run.h"
 #include "settings_core/next_start_report.h"
+#include "settings_core/step_sentences.h"
 
 namespace {
 
@@ -34,13 +35,22 @@ constexpr CommandLine next_start_usage{
     "the boot picture, the resolver file, the wireless link and the addresses.\n"
     "No tool is started, nothing waits and no file is written.\n"
     "\n"
-    "Shown, in order: each step of the start (a line for the shell, a program\n"
-    "with each argument in brackets, a wait, a device file read, written,\n"
-    "deleted or looked for), the bytes of /etc/resolv.conf as the player will\n"
+    "Shown, in order: each step of the start as a sentence, with beneath it\n"
+    "what exactly is done, after its word: \"shell:\" and the line the shell is\n"
+    "given, \"run:\" and a program with each argument in brackets, \"wait:\", or\n"
+    "what is done with a device file (\"read:\", \"write:\", \"delete:\", \"look\n"
+    "for:\") and its path; then the bytes of /etc/resolv.conf as the player will\n"
     "write it, what becomes of the record (the fields its save changes) and of\n"
     "the two files on the stick, the network interface and its addressing, how\n"
     "long the start waits at the longest (with DHCP: when no lease comes) and\n"
     "its exit status.\n"
+    "\n"
+    "Network warnings: the player checks no network value. A value it takes but\n"
+    "cannot bring a network up with (an address that is no dotted quad or is\n"
+    "written with a leading zero, a gateway outside the subnet, a key of the\n"
+    "wrong length...) is warned about beside the step that hands it on, and all\n"
+    "warnings and notes are listed again at the end, as check words them.\n"
+    "Without --record only the values the settings file sets are looked at.\n"
     "\n"
     "Without --record the player is taken to hold a record whose values are\n"
     "not known, shown as blank. --no-record shows a player that holds none: it\n"
@@ -62,8 +72,10 @@ constexpr CommandLine next_start_usage{
     "  --reveal-secrets     show secret values\n"
     "  -h, --help           show this help and exit\n"
     "\n"
-    "Exit status: 0 when shown, 2 for a usage error or a file that cannot be\n"
-    "read or is of the wrong kind (the message says which file is which).\n",
+    "Exit status: 0 when shown and the network can work as set (notes\n"
+    "allowed), 1 when shown with a network warning, 2 for a usage error or a\n"
+    "file that cannot be read or is of the wrong kind (the message says which\n"
+    "file is which).\n",
     1};
 
 struct ShownFiles {
@@ -108,10 +120,13 @@ void print_steps(std::FILE* out, const NextStart& start, Secrets secrets)
     std::fputs("\nAt its next start the player will:\n", out);
     for (std::size_t i = 0; i < start.steps.count; ++i) {
         const StartStep& step = start.steps.steps[i];
+        std::fprintf(out, "%4zu  ", i + 1);
+        print_step_sentence(out, start, step, secrets);
         const std::string_view word = step_word(step);
-        std::fprintf(out, "%4zu  %-8.*s  ", i + 1, static_cast<int>(word.size()), word.data());
+        std::fprintf(out, ".\n        %.*s: ", static_cast<int>(word.size()), word.data());
         print_step(out, start, step, secrets);
         std::fputc('\n', out);
+        print_step_warnings(out, start, i, "        ");
     }
     if (start.steps.overflowed)
         std::fputs("      ... and more steps than the dry run holds\n", out);
@@ -154,6 +169,7 @@ int next_start_command(const Arguments& arguments, Streams streams)
         return exit_usage;
     NextStartInput input;
     input.record_stored = !shown.no_record;
+    input.record_known = shown.record != nullptr || shown.no_record;
     if (shown.record != nullptr && !load_named_record(shown.record, input.record, streams.err, &input.record_read))
         return exit_usage;
     if (shown.status != nullptr) {
@@ -183,5 +199,8 @@ int next_start_command(const Arguments& arguments, Streams streams)
     print_network_sentence(streams.out, start);
     print_time_sentence(streams.out, start);
     print_exit_sentence(streams.out, start);
-    return exit_clean;
+    if (start.warnings.count > 0)
+        std::fputc('\n', streams.out);
+    print_warnings_summary(streams.out, start);
+    return start.warnings.warnings() > 0 ? exit_problems : exit_clean;
 }

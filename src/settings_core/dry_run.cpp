@@ -10,6 +10,8 @@
 #include "settings/record_fields.h"
 #include "settings/text_import.h"
 #include "settings_core/bytes_in_memory.h"
+#include "settings_core/check_report.h"
+#include "settings_core/replay.h"
 
 namespace {
 
@@ -148,6 +150,21 @@ bool deletes_the_text_file(const StartSteps& steps)
     return false;
 }
 
+// With the record's values unknown, check's rule decides which fields the
+// settings file makes known; its replay is the player's own import, so it
+// ends on the same settings as the dry run.
+NetworkWarnings warnings_of(const NextStartInput& input, const NextStart& start)
+{
+    if (input.record_known)
+        return find_network_warnings(start.settings, all_fields_known());
+    if (!start.text_given)
+        return find_network_warnings(start.settings, KnownFields{});
+    Replay replay;
+    replay.before = start.stored;
+    replay_settings_text(input.text, replay);
+    return check_network_warnings(replay, false);
+}
+
 bool run_both_starts(const NextStartInput& input, NextStart& start, const MemoryFiles& files, std::FILE* console)
 {
     start.text_given = input.text >= 0;
@@ -169,6 +186,7 @@ bool run_both_starts(const NextStartInput& input, NextStart& start, const Memory
                                                                                  : RecordSave::failed;
     start.text_deleted = deletes_the_text_file(start.steps);
     start.addresses = plan_addresses(start.settings);
+    start.warnings = warnings_of(input, start);
     start.longest_seconds = waited_seconds(start.steps);
     for (std::size_t i = 0; i < start.steps.count; ++i)
         start.resolver_written |= start.steps.steps[i].kind == StepKind::file &&

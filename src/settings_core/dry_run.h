@@ -17,6 +17,7 @@
 #include "network/addresses.h"
 #include "settings/record_layout.h"
 #include "settings_core/field_display.h"
+#include "settings_core/network_warnings.h"
 #include "start_up.h"
 #include "startup/system.h"
 
@@ -76,6 +77,9 @@ struct NextStart {
     std::size_t resolver_length = 0;
     unsigned longest_seconds = 0;  // every wait, the lease never coming
     unsigned shortest_seconds = 0; // the same with a lease at the first look
+    // The network values the player takes but cannot bring up, as check
+    // finds them on the settings after the import.
+    NetworkWarnings warnings{};
 };
 
 struct NextStartInput {
@@ -84,6 +88,10 @@ struct NextStartInput {
     // a save, which never creates the file, fails.
     bool record_stored = true;
     int record_read = static_cast<int>(SETTINGS_RECORD_SIZE); // bytes the load reads of it
+    // False when the record's values are not known and stand in as blank:
+    // then only the fields the settings file sets are warned about, as
+    // check does without a record.
+    bool record_known = true;
     int text = -1; // an open settings text file, read from its start; -1 for none
     const char* status = nullptr; // a copy of the driver's status file; null for none
 };

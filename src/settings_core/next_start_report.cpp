@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "settings_core/step_sentences.h"
 
-void print_escaped(std::FILE* out, std::string_view text)
+void print_escaped_step_text(std::FILE* out, std::string_view text)
 {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -22,13 +22,15 @@ void print_escaped(std::FILE* out, std::string_view text)
     }
 }
 
+namespace {
+
 void print_program(std::FILE* out, const NextStart& start, const StartStep& step, Secrets secrets)
 {
-    print_escaped(out, step_text(start.steps, step));
+    print_escaped_step_text(out, step_text(start.steps, step));
     for_each_argument(start.steps, step, [&](std::string_view argument) {
         char room[64];
         std::fputs(" [", out);
-        print_escaped(out, shown_argument(start.settings, argument, secrets, room));
+        print_escaped_step_text(out, shown_argument(start.settings, argument, secrets, room));
         std::fputc(']', out);
     });
 }
@@ -75,7 +77,7 @@ void print_step(std::FILE* out, const NextStart& start, const StartStep& step, S
 {
     switch (step.kind) {
     case StepKind::shell:
-        print_escaped(out, step_text(start.steps, step));
+        print_escaped_step_text(out, step_text(start.steps, step));
         return;
     case StepKind::program:
         print_program(out, start, step, secrets);
@@ -95,7 +97,7 @@ void print_resolver_lines(std::FILE* out, const NextStart& start, const char* in
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         std::fputs(indent, out);
-        print_escaped(out, rest.substr(0, end));
+        print_escaped_step_text(out, rest.substr(0, end));
         std::fputc('\n', out);
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     }
@@ -202,4 +204,49 @@ void print_exit_sentence(std::FILE* out, const NextStart& start)
     else
         std::fprintf(out, "the low 8 bits of the %d bytes read of the record", start.record_read);
     std::fputs(").\n", out);
+}
+
+ValueSource value_source(const NextStart& start, Field field)
+{
+    return start.text_given && field_bytes_differ(start.stored, start.settings, field) ? ValueSource::taken
+                                                                                      : ValueSource::kept;
+}
+
+// A warning on a field no step hands on stands only in the summary.
+std::size_t first_step_using(const NextStart& start, Field field)
+{
+    for (std::size_t i = 0; i < start.steps.count; ++i) {
+        std::array<Field, 2> fields{};
+        const std::size_t count = fields_of_step(start, start.steps.steps[i], fields);
+        if (std::find(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(count), field) !=
+            fields.begin() + static_cast<std::ptrdiff_t>(count))
+            return i;
+    }
+    return start.steps.count;
+}
+
+void print_step_warnings(std::FILE* out, const NextStart& start, std::size_t index, const char* indent)
+{
+    for_each_step_warning(start, index, [&](const NetworkWarning& warning) {
+        std::fputs(indent, out);
+        print_labelled_network_warning(out, start.settings, warning, value_source(start, warning.field));
+        std::fputc('\n', out);
+    });
+}
+
+void print_warnings_summary(std::FILE* out, const NextStart& start)
+{
+    if (start.warnings.count == 0)
+        return;
+    const std::size_t warnings = start.warnings.warnings();
+    const std::size_t notes = start.warnings.count - warnings;
+    std::fprintf(out, "Network warnings: %zu warning%s and %zu note%s; the player takes these values without a word",
+                 warnings, warnings == 1 ? "" : "s", notes, notes == 1 ? "" : "s");
+    std::fputs(warnings > 0 ? ", and its network cannot work as set:\n" : ":\n", out);
+    for (std::size_t i = 0; i < start.warnings.count; ++i) {
+        const NetworkWarning& warning = start.warnings.items[i];
+        std::fputs("  ", out);
+        print_labelled_network_warning(out, start.settings, warning, value_source(start, warning.field));
+        std::fputc('\n', out);
+    }
 }

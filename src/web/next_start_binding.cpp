@@ -11,6 +11,7 @@
 #include "settings_core/bytes_in_memory.h"
 #include "settings_core/dry_run.h"
 #include "settings_core/next_start_report.h"
+#include "settings_core/step_sentences.h"
 #include "web/json_output.h"
 
 namespace {
@@ -41,6 +42,42 @@ const char* addressing_name(Addressing addressing)
     return "";
 }
 
+// A warning or note as check words it, and which of the two it is.
+void write_warning(std::FILE* out, const NextStart& start, const NetworkWarning& warning, bool first)
+{
+    std::fputs(first ? "{" : ",{", out);
+    json_member(out, "note", is_note(warning.finding), true);
+    json_name(out, "text");
+    json_sentence(out, [&](std::FILE* sentence) {
+        print_labelled_network_warning(sentence, start.settings, warning, value_source(start, warning.field));
+    });
+    std::fputc('}', out);
+}
+
+void write_step_warnings(std::FILE* out, const NextStart& start, std::size_t index)
+{
+    json_name(out, "warnings");
+    std::fputc('[', out);
+    bool first = true;
+    for_each_step_warning(start, index, [&](const NetworkWarning& warning) {
+        write_warning(out, start, warning, first);
+        first = false;
+    });
+    std::fputc(']', out);
+}
+
+void write_all_warnings(std::FILE* out, const NextStart& start)
+{
+    json_member(out, "warningCount", static_cast<long>(start.warnings.warnings()));
+    json_name(out, "warnings");
+    std::fputc('[', out);
+    for (std::size_t i = 0; i < start.warnings.count; ++i)
+        write_warning(out, start, start.warnings.items[i], i == 0);
+    std::fputc(']', out);
+}
+
+// Each step: its sentence, its word and exactly what is done, and the
+// warnings that stand beside it.
 void write_steps(std::FILE* out, const NextStart& start, Secrets secrets)
 {
     json_name(out, "steps");
@@ -49,8 +86,11 @@ void write_steps(std::FILE* out, const NextStart& start, Secrets secrets)
         const StartStep& step = start.steps.steps[i];
         std::fputs(i == 0 ? "{" : ",{", out);
         json_member(out, "word", step_word(step), true);
+        json_name(out, "sentence");
+        json_sentence(out, [&](std::FILE* sentence) { print_step_sentence(sentence, start, step, secrets); });
         json_name(out, "text");
         json_sentence(out, [&](std::FILE* sentence) { print_step(sentence, start, step, secrets); });
+        write_step_warnings(out, start, i);
         std::fputc('}', out);
     }
     std::fputc(']', out);
@@ -111,6 +151,7 @@ void write_next_start(std::FILE* out, const NextStart& start, Secrets secrets)
     json_name(out, "exit");
     json_sentence(out, [&](std::FILE* sentence) { print_exit_sentence(sentence, start); });
     json_member(out, "exitStatus", static_cast<long>(start.exit_status));
+    write_all_warnings(out, start);
     std::fputc('}', out);
 }
 
@@ -123,11 +164,13 @@ extern "C" {
 // storage; secret values are masked unless `reveal` is not 0. The player is
 // taken to hold a stored record, as player_settings next-start does without
 // --no-record. The status table cannot be known here, so the start is the
-// one without a restart.
+// one without a restart. Without a record its values are not known: only
+// the fields the file sets are warned about, as next-start does.
 EMSCRIPTEN_KEEPALIVE char* settings_next_start(const std::uint8_t* record, const std::uint8_t* text,
                                                std::size_t length, int reveal)
 {
     NextStartInput input;
+    input.record_known = record != nullptr;
     if (record != nullptr)
         std::memcpy(input.record.bytes.data(), record, input.record.bytes.size());
     if (text != nullptr && (input.text = open_bytes_as_file({text, length})) < 0)

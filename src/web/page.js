@@ -1102,6 +1102,55 @@
         return record ? withBytes(record, withText) : withText(0);
     }
 
+    // A path breaks only after a slash on a narrow screen: the text goes in
+    // with a break opportunity after each one. In a command, where a browser
+    // would also break after the hyphen of an option, each short word between
+    // blanks and slashes is kept whole; a longer one (a long value) may
+    // still break so that it fits a phone's line.
+    function withPathBreaks(target, text, keepWords = false) {
+        target.replaceChildren();
+        let wordStarts = true;
+        for (const piece of text.split(/(\s+|\/)/)) {
+            if (!piece)
+                continue;
+            const startsWord = wordStarts;
+            wordStarts = /\s/.test(piece);
+            if (piece === '/') {
+                // Not after a path's first slash: "/" alone ends no line.
+                target.append('/');
+                if (!startsWord)
+                    target.append(document.createElement('wbr'));
+            } else if (keepWords && !wordStarts && piece.length <= 20) {
+                const word = document.createElement('span');
+                word.className = 'unbroken';
+                word.textContent = piece;
+                target.append(word);
+            } else {
+                target.append(piece);
+            }
+        }
+    }
+
+    // The start's warnings and notes, as check words them.
+    function fillWarnings(list, warnings) {
+        list.replaceChildren();
+        for (const warning of warnings) {
+            const item = document.createElement('li');
+            item.className = warning.note ? 'step-note' : 'step-warning';
+            withPathBreaks(item, warning.text);
+            list.append(item);
+        }
+    }
+
+    function showNextStartWarnings(start) {
+        const notes = start.warnings.length - start.warningCount;
+        const plural = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
+        element('next-start-warnings-heading').textContent =
+            `Network warnings: ${plural(start.warningCount, 'warning')} and ${plural(notes, 'note')}`;
+        fillWarnings(element('next-start-warning-list'), start.warnings);
+        element('next-start-warnings').hidden = start.warnings.length === 0;
+    }
+
     function showNextStart() {
         const text = exportText(state.record, false);
         const start = text ? nextStartOf(state.base, text) : nextStartOf(state.record, null);
@@ -1114,16 +1163,28 @@
         steps.replaceChildren();
         for (const step of start.steps) {
             const item = document.createElement('li');
+            const sentence = document.createElement('span');
+            sentence.className = 'step-sentence';
+            withPathBreaks(sentence, `${step.sentence}.`);
+            const command = document.createElement('div');
+            command.className = 'step-command';
             const word = document.createElement('span');
             word.className = 'step-word';
             word.textContent = step.word;
             const what = document.createElement('code');
-            what.textContent = step.text;
-            item.append(word, what);
+            withPathBreaks(what, step.text, true);
+            command.append(word, what);
+            item.append(sentence, command);
+            if (step.warnings.length > 0) {
+                const warnings = document.createElement('ul');
+                warnings.className = 'next-start-warnings';
+                fillWarnings(warnings, step.warnings);
+                item.append(warnings);
+            }
             steps.append(item);
         }
         element('next-start-resolver').textContent = start.resolverWritten ? start.resolverFile : 'Not written.';
-        element('next-start-record').textContent = start.record;
+        withPathBreaks(element('next-start-record'), start.record);
         const changes = element('next-start-record-changes');
         changes.replaceChildren();
         for (const change of start.recordChanges) {
@@ -1133,10 +1194,11 @@
             item.append(key, ` ${change.value}`);
             changes.append(item);
         }
-        element('next-start-stick').textContent = start.stick;
-        element('next-start-network').textContent = start.network;
-        element('next-start-time').textContent = start.time;
-        element('next-start-exit').textContent = start.exit;
+        withPathBreaks(element('next-start-stick'), start.stick);
+        withPathBreaks(element('next-start-network'), start.network);
+        withPathBreaks(element('next-start-time'), start.time);
+        withPathBreaks(element('next-start-exit'), start.exit);
+        showNextStartWarnings(start);
         element('next-start-section').hidden = false;
     }
 

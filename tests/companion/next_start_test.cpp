@@ -9,7 +9,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <optional>
+#include <set>
 #include <ostream>
 
 #include "companion_fixtures.h"
@@ -17,6 +19,8 @@
 #include "run_state.h"
 #include "settings_core/bytes_in_memory.h"
 #include "settings_core/dry_run.h"
+#include "settings_core/step_sentences.h"
+#include "settings/record_fields.h"
 #include "start_up.h"
 #include "tool_run.h"
 
@@ -188,6 +192,58 @@ TEST(NextStartTime, counts_every_wait_at_the_longest_and_the_first_lease_at_the_
     }
 }
 
+// Every kind of start the phases know: each network, addressing and
+// wireless mode, codes outside them included, and each picture choice with
+// and without the driver's status table (a restart, the GPIO7 mode). Each
+// step met must have its own sentence, not the generic one.
+TEST(StepSentences, every_step_of_every_kind_of_start_has_its_own_sentence)
+{
+    std::vector<PlayerSettings> records;
+    for (const std::int32_t network : {0, 170, 171, 172, 173})
+        for (const std::int32_t dhcp : {0, 164, 165, 7})
+            for (const std::int32_t mode : {0, 174, 175, 176, 177, 816, 817, 178})
+                records.push_back(network_record(network, dhcp, mode));
+    for (const std::int32_t output : {0, 200, 210, 212, 215, 219, 280, 285, 290, 307})
+        for (const std::int32_t standard : {0, 133, 134}) {
+            PlayerSettings record = network_record(rj45, dhcp_on, 0);
+            write_code(record, Field::activeVideoOutput, output);
+            write_code(record, Field::TVStandard, standard);
+            records.push_back(record);
+        }
+    const char* const statuses[] = {nullptr, "1 0 0 0 0 0 0 0 0 0\n", "0 0 0 0 0 0 0 1 0 0\n"};
+    ScratchFolder folder;
+    const std::string status_path = folder.path("resources");
+    std::size_t starts = 0;
+    std::set<std::string> lines;
+    for (const PlayerSettings& record : records)
+        for (const char* status : statuses)
+            for (const bool with_file : {false, true}) {
+                NextStartInput input;
+                input.record = record;
+                if (status != nullptr) {
+                    write_whole_file(status_path, status);
+                    input.status = status_path.c_str();
+                }
+                if (with_file)
+                    input.text = open_bytes_as_file({});
+                NextStart start;
+                ASSERT_TRUE(dry_run_next_start(input, start));
+                if (input.text >= 0)
+                    close(input.text);
+                ++starts;
+                for (std::size_t i = 0; i < start.steps.count; ++i) {
+                    const StartStep& step = start.steps.steps[i];
+                    EXPECT_TRUE(has_own_sentence(start, step)) << step_text(start.steps, step);
+                    if (step.kind == StepKind::shell)
+                        lines.insert(std::string(step_text(start.steps, step)));
+                }
+            }
+    std::printf("%zu starts, %zu distinct shell lines, each with its sentence\n", starts, lines.size());
+    // Every fixed line of the start: the report, the two eth0 lines, reboot,
+    // six picture lines, rausb0 up, fourteen iwpriv lines, two DHCP clients.
+    EXPECT_EQ(lines.size(), 26U);
+}
+
 struct CommandCase {
     const char* name;
     PlayerSettings record;
@@ -202,6 +258,12 @@ void PrintTo(const CommandCase& row, std::ostream* out)
     *out << row.name;
 }
 
+PlayerSettings with_text(PlayerSettings record, Field field, std::string_view text)
+{
+    write_text(record, field, text);
+    return record;
+}
+
 const std::string record_option = "--record={dir}/player.settings";
 
 const std::array command_cases = {
@@ -210,18 +272,21 @@ const std::array command_cases = {
                 {record_option},
                 0,
                 {"secrets hidden; --reveal-secrets shows them\n",
-                 "  run       iwpriv [rausb0] [set] [SSID=Foyer net;reboot]\n",
-                 "  run       iwpriv [rausb0] [set] [WPAPSK=(hidden)]\n",
+                 "  Tell the wireless driver the network name (SSID) Foyer net;reboot.\n"
+                 "        run: iwpriv [rausb0] [set] [SSID=Foyer net;reboot]\n",
+                 "  Give the wireless driver the WPA passphrase (hidden).\n"
+                 "        run: iwpriv [rausb0] [set] [WPAPSK=(hidden)]\n",
                  "Network: rausb0 (wireless), address by DHCP.\n",
                  "Time: the start waits 49 s in all at the longest, when no DHCP lease comes, besides the time the "
                  "tools take; it stops waiting once /tmp/DHCP.txt is there, after 14 s at the soonest.\n"},
                 {"s3cret"}},
     CommandCase{"wireless_key_revealed",
-                network_record(wifi, dhcp_off, wep),
+                with_text(network_record(wifi, dhcp_off, wep), Field::WiFi_Encryption, "s3crt"),
                 {record_option, "--reveal-secrets"},
                 0,
-                {"iwpriv [rausb0] [set] [Key1=s3cret key]\n", "run       ifconfig [rausb0] [198.51.100.20] [netmask] "
-                                                               "[255.255.255.0]\n",
+                {"  Give the wireless driver the WEP key s3crt.\n        run: iwpriv [rausb0] [set] [Key1=s3crt]\n",
+                 "  Give rausb0 the address 198.51.100.20 with mask 255.255.255.0.\n"
+                 "        run: ifconfig [rausb0] [198.51.100.20] [netmask] [255.255.255.0]\n",
                  "Time: the start waits 2 s in all, besides the time the tools take.\n"},
                 {"(hidden)", "secrets hidden"}},
     CommandCase{"wired_static_from_a_file_on_a_blank_record",
@@ -231,7 +296,9 @@ const std::array command_cases = {
                 {"next start with a stored record of unknown values, taken as blank (no --record; --no-record "
                  "shows a player without one) and settings file {dir}/settings.txt\n",
                  "driver's status table: cannot be known offline, taken as asking for no restart",
-                 "write     /home/player.settings\n   2  delete    /mnt/QuillonSetting.txt\n   3  wait      2 s\n",
+                 "   1  Save the settings record.\n        write: /home/player.settings\n"
+                 "   2  Delete the settings file from the stick.\n        delete: /mnt/QuillonSetting.txt\n"
+                 "   3  Wait 2 s.\n        wait: 2 s\n",
                  "/etc/resolv.conf as the player will write it (", "  nameserver 198.51.100.53\n",
                  "Record: saved, its first 3192 bytes rewritten in place; ",
                  "  [IPAddress]                \"198.51.100.20\"\n",
@@ -245,12 +312,13 @@ const std::array command_cases = {
                 {"{dir}/settings.txt", "--no-record"},
                 0,
                 {"next start with no stored record (--no-record) and settings file {dir}/settings.txt\n",
-                 "   1  write     /home/player.settings\n   2  read      /proc/driver/em8xxx/0/resources\n",
+                 "        write: /home/player.settings\n"
+                 "   2  Read the driver's status table.\n        read: /proc/driver/em8xxx/0/resources\n",
                  "Record: none stored (--no-record), so the player starts on a blank one; the settings file changes "
                  "it, but the save fails",
                  "Stick: /mnt/QuillonSetting.txt and /mnt/message1.txt both stay, as the save failed",
                  "Exit status: 255 (the low 8 bits of the failed save's -1).\n"},
-                {"delete ", "  wait      2 s", "[IPAddress]                \""}},
+                {"delete: ", "wait: 2 s", "[IPAddress]                \""}},
     CommandCase{"no_record_and_no_file",
                 PlayerSettings{},
                 {"--no-record"},
@@ -260,14 +328,41 @@ const std::array command_cases = {
                  "is no settings file.\n",
                  "Stick: no settings file, so /mnt/message1.txt is left alone.\n",
                  "Exit status: 0 (no record was read).\n"},
-                {"write     /home/player.settings"}},
+                {"write: /home/player.settings"}},
     CommandCase{"a_record_alone_keeps_its_count",
                 network_record(rj45, dhcp_off, 0),
                 {record_option},
                 0,
                 {"Record: left as it is, as there is no settings file.\n",
-                 "Exit status: 120 (the low 8 bits of the 3192 bytes read of the record).\n"},
+                 "Exit status: 120 (the low 8 bits of the 3192 bytes read of the record).\n",
+                 // The wireless values a wired player never uses are notes:
+                 // they leave the status at 0.
+                 "\nNetwork warnings: 0 warnings and 2 notes; the player takes these values without a word:\n"
+                 "  note: [WiFi_SSID] (position 7)"},
                 {}},
+    CommandCase{"network_warnings_stand_beside_their_step_and_at_the_end",
+                with_text(with_text(network_record(rj45, dhcp_off, 0), Field::Gateway, "198.51.101.1"), Field::DNS,
+                          "010.0.0.1"),
+                {record_option},
+                1,
+                {"  Write the name servers to /etc/resolv.conf, [DNS] first.\n        write: /etc/resolv.conf\n"
+                 "        warning: [DNS] (position 6) = \"010.0.0.1\": 010 starts with 0",
+                 "  Send traffic for other networks through the gateway 198.51.101.1.\n"
+                 "        run: route [add] [default] [gw] [198.51.101.1]\n"
+                 "        warning: [Gateway] (position 5) = \"198.51.101.1\": this is outside the player's subnet "
+                 "198.51.100.0/24",
+                 "\nNetwork warnings: 2 warnings and 2 notes; the player takes these values without a word, and its "
+                 "network cannot work as set:\n  warning: [Gateway] (position 5)",
+                 "\n  warning: [DNS] (position 6)"},
+                {}},
+    CommandCase{"a_wrong_key_is_warned_beside_its_step_and_stays_hidden",
+                with_text(network_record(wifi, dhcp_on, wep), Field::WiFi_Encryption, "s3cret"),
+                {record_option},
+                1,
+                {"  Give the wireless driver the WEP key (hidden).\n"
+                 "        run: iwpriv [rausb0] [set] [Key1=(hidden)]\n"
+                 "        warning: [WiFi_Encryption] (position 9) = (hidden): "},
+                {"s3cret"}},
     CommandCase{"record_and_no_record_together",
                 PlayerSettings{},
                 {record_option, "--no-record"},
@@ -280,13 +375,14 @@ const std::array command_cases = {
                 0,
                 {"/etc/resolv.conf: not written\n", "Network: disabled ([NETWORK] Disable), so nothing of the network "
                                                      "runs"},
-                {"ifconfig eth0 down", "udhcpc", "  wait  "}},
+                {"ifconfig eth0 down", "udhcpc", "wait: "}},
     CommandCase{"restart_from_a_status_copy",
                 network_record(rj45, dhcp_on, 0),
                 {record_option, "--status", "{dir}/resources"},
                 0,
-                {"driver's status table: {dir}/resources\n", "   1  read      /proc/driver/em8xxx/0/resources\n"
-                                                              "   2  wait      50 s\n   3  shell     reboot &\n",
+                {"driver's status table: {dir}/resources\n",
+                 "   1  Read the driver's status table.\n        read: /proc/driver/em8xxx/0/resources\n"
+                 "   2  Wait 50 s.\n        wait: 50 s\n   3  Restart the player.\n        shell: reboot &\n",
                  "Restart: the driver's status table asks for one", "Time: the start waits 50 s in all"},
                 {"play_picture", "   4  "}},
     CommandCase{"neither_file_nor_record", PlayerSettings{}, {}, 2,

@@ -535,7 +535,8 @@ def player_steps(trace_path):
     return steps
 
 
-STEP_LINE = re.compile(r"^ *\d+  (.{8})  (.*)$")
+# Beneath each step's sentence, its word and exactly what is done.
+STEP_LINE = re.compile(r"^ {8}(shell|run|wait|read|write|delete|look for): (.*)$")
 
 
 def shown_steps(lines):
@@ -543,7 +544,7 @@ def shown_steps(lines):
     for line in lines:
         step = STEP_LINE.match(line)
         if step:
-            steps.append(step.group(1).rstrip() + " " + step.group(2))
+            steps.append(step.group(1) + " " + step.group(2))
         elif line.startswith("/etc/resolv.conf"):
             break
     return steps
@@ -608,10 +609,14 @@ def compare(case, tools):
         if os.path.exists(path):
             arguments += [option, path] if option else [path]
     run = subprocess.run(arguments, capture_output=True)
-    if run.returncode != 0:
+    if run.returncode not in (0, 1):
         return ["next-start failed: " + run.stderr.decode("latin-1")]
     write_file(os.path.join(case, "shown.txt"), run.stdout)
     lines = run.stdout.decode("latin-1").splitlines()
+    warned = any(re.match(r"^Network warnings: [1-9]", line) for line in lines)
+    if run.returncode != int(warned):
+        problems.append("next-start ended with %d although it shows %s network warning"
+                        % (run.returncode, "a" if warned else "no"))
 
     shown = shown_steps(lines)
     if not os.path.exists(os.path.join(case, "strace.txt")):

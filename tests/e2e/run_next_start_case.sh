@@ -41,8 +41,13 @@ elif [ -f "$device/player.fields" ]; then
 fi
 [ -f "$device/QuillonSetting.txt" ] && arguments+=("$device/QuillonSetting.txt")
 [ -f "$device/resources" ] && arguments+=(--status "$device/resources")
-"$player_settings" next-start "${arguments[@]}" >"$result.dry/shown.txt" ||
-    { echo "FAIL: player_settings next-start failed"; cat "$result.dry/shown.txt"; exit 1; }
+# It ends with 1 when the network values hold a warning, which it says.
+"$player_settings" next-start "${arguments[@]}" >"$result.dry/shown.txt"
+shown_exit=$?
+warned=0
+grep -q '^Network warnings: [1-9]' "$result.dry/shown.txt" && warned=1
+[ "$shown_exit" -eq "$warned" ] ||
+    { echo "FAIL: player_settings next-start ended with $shown_exit (warnings shown: $warned)"; cat "$result.dry/shown.txt"; exit 1; }
 
 # The player, with every tool a stand-in that records its calls, and strace
 # noting the programs boot_setup itself starts: their order is boot_setup's
@@ -60,8 +65,9 @@ if [ "$status" -eq 77 ]; then
 fi
 [ "$status" -eq 0 ] || { echo "FAIL: the sandbox itself failed (status $status)"; exit 1; }
 
-# The dry run's shell lines and programs, in the recording seam's words.
-sed -n -E -e 's/^ *[0-9]+  shell     (.*)$/sh: \1/p' -e 's/^ *[0-9]+  run       (.*)$/run: \1/p' \
+# The dry run's shell lines and programs, in the recording seam's words:
+# each step's exact command stands beneath its sentence, after its word.
+sed -n -E -e 's/^        shell: (.*)$/sh: \1/p' -e 's/^        run: (.*)$/run: \1/p' \
     "$result.dry/shown.txt" >"$result.dry/starts.txt"
 
 # strace's lines: the first is boot_setup's own start; its children are what
@@ -151,7 +157,7 @@ fi
 # deletion, both kept otherwise.
 for name in QuillonSetting.txt message1.txt; do
     [ -f "$result/initial/$name" ] || continue
-    if grep -q "^ *[0-9]*  delete    /mnt/QuillonSetting.txt$" "$result.dry/shown.txt"; then
+    if grep -q "^        delete: /mnt/QuillonSetting.txt$" "$result.dry/shown.txt"; then
         [ ! -e "$result/files/mnt/$name" ] || fail "/mnt/$name stayed although the dry run deletes it"
     else
         cmp -s "$result/files/mnt/$name" "$result/initial/$name" || fail "/mnt/$name went although the dry run keeps it"
