@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // What the page asks of the settings code, each answer written as JSON or
-// returned as bytes. The rules themselves live in the settings and companion
-// code; here they are only called and their results put in the page's terms:
+// returned as bytes. The rules themselves live in the settings code and the
+// settings core; here they are only called and their results put in the page's terms:
 // the form's values (field_values_json.cpp), the report on a file
 // (report_json.cpp) and the saves (saved_file.cpp).
 #pragma once
