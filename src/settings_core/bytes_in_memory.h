@@ -10,6 +10,9 @@
 
 #include "settings_core/replay.h"
 
+// Writes every byte, going on after a signal; false on an error.
+bool write_all(int fd, std::span<const std::uint8_t> bytes);
+
 // An open, unnamed file holding the bytes, at offset 0; -1 when it cannot
 // be made.
 int open_bytes_as_file(std::span<const std::uint8_t> bytes);

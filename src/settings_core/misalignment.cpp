@@ -20,11 +20,6 @@ bool is_placeholder(std::size_t position)
     return import_entries[position].kind == EntryKind::skipped;
 }
 
-void print_key(std::FILE* out, std::string_view key)
-{
-    std::fprintf(out, "%.*s", static_cast<int>(key.size()), key.data());
-}
-
 // "[Mask] (position 4)", or "the placeholder entry at position 55".
 void print_entry(std::FILE* out, std::size_t position)
 {

@@ -9,6 +9,7 @@
 
 #include "network/name_servers.h"
 #include "settings_core/field_display.h"
+#include "settings/digits.h"
 #include "settings/import_entries.h"
 #include "settings/record_fields.h"
 
@@ -33,11 +34,6 @@ struct Quad {
     std::uint32_t value = 0;
     bool well_formed = false; // four runs of digits with dots between them
 };
-
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 bool all_digits(std::string_view text)
 {
@@ -366,12 +362,6 @@ bool is_in_use(Uses uses, const PlayerSettings& settings, const KnownFields& kno
 
 // ---- The sentences.
 
-void print_key(std::FILE* out, Field field)
-{
-    const std::string_view key = layout_of(field).key;
-    std::fwrite(key.data(), 1, key.size(), out);
-}
-
 void print_address(std::FILE* out, std::uint32_t address)
 {
     std::fprintf(out, "%u.%u.%u.%u", address >> 24, (address >> 16) & 0xFF, (address >> 8) & 0xFF, address & 0xFF);
@@ -594,7 +584,7 @@ std::size_t position_of_field(Field field)
 void print_network_warning(std::FILE* out, const PlayerSettings& settings, const NetworkWarning& warning,
                            ValueSource source)
 {
-    print_key(out, warning.field);
+    print_key(out, layout_of(warning.field).key);
     std::fprintf(out, " (position %zu) = ", position_of_field(warning.field) + 1);
     print_field_content(out, settings, warning.field, Secrets::masked, false);
     std::fputs(": ", out);

@@ -17,8 +17,6 @@
 
 // "Gateway [Gateway]": a setting named by its label, then its key.
 void print_field_name(std::FILE* out, const EntryRule& rule);
-// The key expected at a position (0-based).
-void print_key(std::FILE* out, std::size_t position);
 
 // {"positions":[{position,key,verdict,label,detail,notes:[...]}],
 //  "summary":[lines],"problems":n,"warnings":n}; `record` null for a blank
