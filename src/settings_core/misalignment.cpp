@@ -136,8 +136,20 @@ void describe_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t p
         std::fprintf(out, " has %ld tokens instead of 3 (a value or remark with a blank in it?)", 3 + n);
 }
 
-// Editors on some desktops put a byte-order mark before the first byte.
+// Editors on some desktops put a byte-order mark before the first byte, and
+// one that adds it to a file that has one already makes two. A token of
+// marks alone stands where a key is missing.
 constexpr std::string_view byte_order_mark_bytes = "\xEF\xBB\xBF";
+
+bool starts_with_byte_order_mark(const ScannedToken& token)
+{
+    std::string_view text = token.view();
+    if (token.overlong || !text.starts_with(byte_order_mark_bytes))
+        return false;
+    while (text.starts_with(byte_order_mark_bytes))
+        text.remove_prefix(byte_order_mark_bytes.size());
+    return !text.empty();
+}
 
 void describe_byte_order_mark(std::FILE* out)
 {
@@ -240,7 +252,7 @@ Diagnosis diagnose(const TokenScan& scan, std::size_t position)
         return {OffKind::tokens_before, shift};
     // The key of `position` is nowhere near: the entry itself is missing, or
     // its key is misspelt.
-    if (shift == 0 && position == 0 && scan.tokens[0].view().starts_with(byte_order_mark_bytes))
+    if (shift == 0 && position == 0 && starts_with_byte_order_mark(scan.tokens[0]))
         return {OffKind::byte_order_mark};
     if (shift == 0)
         return {OffKind::misspelt_key};
