@@ -9,7 +9,9 @@
 # entry missing, two entries swapped, a remark missing, a value with a
 # blank, a file cut after a key) is one on the folder's record, for the
 # parts that diagnose and repair it. The files' entries, one row each,
-# also make a roster, read over a blank record and over a record.
+# also make a roster, read over a blank record and over a record, and a
+# few of them with each folder's name a roster every row of which the
+# fleet check takes.
 # The first byte of a seed is the target's (see settings_core_fuzzer.cpp),
 # so each file is a seed once for each part held to its rules.
 set -eu
@@ -94,6 +96,10 @@ for folder in "$source_dir"/tests/e2e/devices/*/ "$source_dir"/examples/sample-d
     fi
     [ -f "$work/roster.csv" ] || roster_line keys "$text" >"$work/roster.csv"
     roster_line values "$text" "$name" >>"$work/roster.csv"
+    [ -f "$work/small-roster.csv" ] || echo "DeviceName,TVStandard,Group,SYNCType" >"$work/small-roster.csv"
+    awk -v name="$name" '{ for (i = 1; i < NF; i++) value[$i] = $(i + 1) }
+        END { print name "," value["[TVStandard]"] "," value["[Group]"] "," value["[SYNCType]"] }' "$text" \
+        >>"$work/small-roster.csv"
     parts=$all_parts
     seed "$name" 0 "$text"
     [ -z "$record" ] || seed "$name-on-its-record" $on_record "$record" "$text"
@@ -115,4 +121,6 @@ for roster_part in 0 1; do
     seed_one "roster-over-a-record-$roster_part" $((roster | on_record | part_bits)) "$work/sample-device.record" \
         "$work/roster.csv"
     seed_one "roster-with-byte-order-mark-and-crlf-$roster_part" $((roster | part_bits)) "$work/roster-crlf.csv"
+    seed_one "small-roster-over-a-record-$roster_part" $((roster | on_record | part_bits)) \
+        "$work/sample-device.record" "$work/small-roster.csv"
 done

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "roster_checks.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -53,11 +54,27 @@ void check_counts(const FleetCheck& check, std::span<const FleetRow> rows)
 // Each player of a ready roster, in order, with its file as the page lays
 // the files out: its length in 4 bytes, little-endian, then its bytes.
 struct PlayerVisit {
+    const FleetCheck& check;
     std::span<const FleetRow> rows;
-    const PlayerSettings& start;
     std::size_t next = 0;
     std::vector<std::uint8_t> files;
 };
+
+// A row sets only the fields its roster's columns name: with those taken
+// back from the starting settings, a player's settings are the starting
+// ones, byte for byte.
+bool only_columns_set(const FleetCheck& check, const PlayerSettings& settings)
+{
+    PlayerSettings others = settings;
+    for (std::size_t i = 0; i < check.column_count; ++i) {
+        if (!check.columns[i].known)
+            continue;
+        const FieldLayout& field_layout = layout_of(import_entries[check.columns[i].position].field);
+        std::copy_n(check.start.bytes.begin() + field_layout.offset, field_layout.room,
+                    others.bytes.begin() + field_layout.offset);
+    }
+    return others.bytes == check.start.bytes;
+}
 
 bool take_player(void* context, std::size_t row, const PlayerSettings& settings)
 {
@@ -65,9 +82,11 @@ bool take_player(void* context, std::size_t row, const PlayerSettings& settings)
     FUZZ_CHECK(row == visit.next++ && row < visit.rows.size(), "each player is visited once, in roster order");
     FUZZ_CHECK(read_text(settings, Field::DeviceName) == visit.rows[row].device_name,
                "a player's settings carry its row's name");
+    FUZZ_CHECK(only_columns_set(visit.check, settings),
+               "a player's settings differ from the starting ones only in the fields the roster names");
     static PlayerFile file;
     FUZZ_CHECK(render_player_file(settings, file), "every player of a ready roster has a file");
-    PlayerSettings read_back = visit.start;
+    PlayerSettings read_back = visit.check.start;
     apply_settings_text(memory_file({file.bytes, file.length}), read_back, discarded_output());
     FUZZ_CHECK(read_back.bytes == settings.bytes,
                "a player's file, read by the player over the starting settings, gives exactly its settings");
@@ -77,9 +96,10 @@ bool take_player(void* context, std::size_t row, const PlayerSettings& settings)
     return true;
 }
 
-void check_players(std::span<const std::uint8_t> roster, const PlayerSettings& start, std::span<const FleetRow> rows)
+void check_players(std::span<const std::uint8_t> roster, const FleetCheck& check, std::span<const FleetRow> rows)
 {
-    PlayerVisit visit{rows, start, 0, {}};
+    const PlayerSettings& start = check.start;
+    PlayerVisit visit{check, rows, 0, {}};
     FUZZ_CHECK(visit_fleet_players(roster, start, take_player, &visit) && visit.next == rows.size(),
                "a ready roster hands out every player");
     std::size_t length = 0;
@@ -114,5 +134,5 @@ void check_roster(std::span<const std::uint8_t> roster, const PlayerSettings& st
     check_counts(check, rows);
     write_report(check, filled);
     if (fleet_is_ready(check))
-        check_players(roster, start, filled);
+        check_players(roster, check, filled);
 }
