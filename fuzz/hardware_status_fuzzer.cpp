@@ -11,17 +11,13 @@
 #include "device_files.h"
 #include "fuzz_check.h"
 #include "run_state.h"
+#include "settings/digits.h"
 
 namespace {
 
 bool is_space(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 // Ten reads of a decimal integer after optional whitespace; the first read

@@ -85,20 +85,22 @@ std::uint8_t low_byte_of_number(std::string_view text)
 
 } // namespace
 
+TokenRange next_token(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && is_separator(text[at]))
+        ++at;
+    TokenRange range{at, at};
+    while (range.end < text.size() && !is_separator(text[range.end]))
+        ++range.end;
+    return range;
+}
+
 ModelTokens split_tokens(std::string_view text)
 {
     ModelTokens tokens;
-    std::size_t i = 0;
-    while (tokens.count < tokens.token.size()) {
-        while (i < text.size() && is_separator(text[i]))
-            ++i;
-        if (i == text.size())
-            break;
-        const std::size_t start = i;
-        while (i < text.size() && !is_separator(text[i]))
-            ++i;
-        tokens.token[tokens.count++] = text.substr(start, i - start);
-    }
+    for (TokenRange range = next_token(text, 0); range.begin < range.end && tokens.count < tokens.token.size();
+         range = next_token(text, range.end))
+        tokens.token[tokens.count++] = text.substr(range.begin, range.end - range.begin);
     return tokens;
 }
 

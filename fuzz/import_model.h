@@ -28,6 +28,14 @@ struct ModelEntry {
 
 inline constexpr std::array<std::size_t, 3> slot_capacity = {32, 64, 128};
 
+// Where the next token after `at` lies in `text`, split as the player
+// splits the file; begin == end at the text's end.
+struct TokenRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+TokenRange next_token(std::string_view text, std::size_t at);
+
 // Only the first 177 tokens are ever read.
 struct ModelTokens {
     std::array<std::string_view, 3 * import_entry_count> token;

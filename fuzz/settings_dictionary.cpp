@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // settings_dictionary: prints the fuzz targets' dictionary of the settings
 // text file, in libFuzzer's form: every key and every word of the record
-// table, sorted, then the line end and the byte that cut a text short. It
+// table, sorted, then the line end, the byte that cuts a text short and the
+// byte-order mark some editors write before the first key. It
 // is made at build time, so a key or word added to the table reaches the
 // fuzzer without a second list to keep.
 #include <algorithm>
@@ -47,6 +48,6 @@ int main()
     std::printf("# Keys and words of the settings text file, from the record table (made at build time).\n");
     print_sorted(keys);
     print_sorted(words);
-    std::printf("\"\\x0d\\x0a\"\n\"\\x00\"\n");
+    std::printf("\"\\x0d\\x0a\"\n\"\\x00\"\n\"\\xef\\xbb\\xbf\"\n");
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

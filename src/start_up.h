@@ -21,6 +21,6 @@ int run_start_up(RunState& state, System& system);
 int start_up_status(StartUpEnd end, const RunState& state);
 
 // The phases after the settings are loaded and imported: the status probe
-// and its restart, the boot picture and the network. The companion runs
+// and its restart, the boot picture and the network. player_settings runs
 // them on settings it imported itself, to show what a start will do.
 StartUpEnd run_start_up_after_import(RunState& state, System& system);

@@ -5,14 +5,10 @@
 #include <cstdio>
 
 #include "run_state.h"
+#include "settings/digits.h"
 #include "startup/system.h"
 
 namespace {
-
-bool is_digit(int c)
-{
-    return c >= '0' && c <= '9';
-}
 
 bool is_space(int c)
 {

@@ -20,7 +20,7 @@ struct AddressPlan {
     Addressing addressing;
 };
 
-// The interface and the addressing the settings choose; the companion shows
+// The interface and the addressing the settings choose; player_settings shows
 // them as configure_addresses uses them.
 AddressPlan plan_addresses(const PlayerSettings& settings);
 

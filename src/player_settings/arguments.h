@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Command-line handling shared by the companion's commands: options in the
+// Command-line handling shared by player_settings' commands: options in the
 // usual Linux forms, --help everywhere, and one-line errors on stderr.
 #pragma once
 

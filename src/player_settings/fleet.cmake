@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
-# player_settings fleet reads its roster with libcsv, which only the
-# companion links, never boot_setup. A toolchain that does not find it (the
-# cross compilers find only their own libraries) builds the companion
+# player_settings fleet reads its roster with libcsv, which only
+# player_settings links, never boot_setup. A toolchain that does not find it
+# (the cross compilers find only their own libraries) builds player_settings
 # without fleet.
 find_path(CSV_INCLUDE_DIR csv.h)
 find_library(CSV_LIBRARY csv)

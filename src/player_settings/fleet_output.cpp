@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings_core/bytes_in_memory.h"
 #include "settings_core/field_display.h"
 #include "settings_core/folder_name.h"
 
@@ -260,20 +261,6 @@ void remove_staging(FleetOutput& output)
     rmdir(output.staging);
 }
 
-bool write_all(int fd, const char* bytes, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t wrote = write(fd, bytes, length);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        bytes += wrote;
-        length -= static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
 // A player's file in the hidden folder, of mode 0600 from the start.
 bool stage_player(void* context, std::size_t index, const PlayerSettings& settings)
 {
@@ -288,7 +275,7 @@ bool stage_player(void* context, std::size_t index, const PlayerSettings& settin
     if (mkdirat(output.staging_fd, row.device_name, 0777) == 0)
         fd = openat(output.staging_fd, inside(row.device_name, player_file_name).text,
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool written = fd >= 0 && fchmod(fd, 0600) == 0 && write_all(fd, file.bytes, file.length);
+    bool written = fd >= 0 && fchmod(fd, 0600) == 0 && write_all(fd, {reinterpret_cast<const std::uint8_t*>(file.bytes), file.length});
     int error_number = errno;
     if (fd >= 0 && close(fd) != 0 && written) {
         written = false;

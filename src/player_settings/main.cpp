@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// player_settings: the technician's companion to boot_setup. It loads and
+// player_settings: the technicians' tool beside boot_setup. It loads and
 // saves the player's settings record and replays the settings text import
 // with the very code the player runs at start-up, offline, so what it says
 // about a settings file is what the player will do with it.

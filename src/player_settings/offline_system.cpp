@@ -7,7 +7,7 @@ OfflineSystem::OfflineSystem(const char* record, const char* text, std::FILE* co
 }
 
 // The settings code never starts tools or waits on its own; were it to, the
-// companion would still touch nothing beyond the two files it was given.
+// command would still touch nothing beyond the two files it was given.
 void OfflineSystem::run_shell(const char*) {}
 
 void OfflineSystem::run_program(const char*, std::span<const char* const>) {}

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The seam as the companion uses it: the record and the settings text file
+// The seam as player_settings uses it: the record and the settings text file
 // are the ones the technician names, no tool is ever started, no wait is
 // made, and every other device path names nothing.
 #pragma once

@@ -7,7 +7,6 @@
 
 #include "run_state.h"
 #include "settings/record_fields.h"
-#include "settings/record_file.h"
 #include "startup/system.h"
 
 namespace {
@@ -169,28 +168,4 @@ void import_settings_text(RunState& state, System& system)
     const bool changed = apply_settings_text(fd, state.m_settings, system.console());
     close(fd);
     finish_import(state, system, changed);
-}
-
-// The record is saved before the text file is deleted, so that a power cut
-// between the two never loses what the technician's file carried. When the
-// save was needed and did not reach storage whole (no record file, a
-// read-only /home, a short write, a failed sync), both files stay on the
-// stick and the next start applies them again.
-void finish_import(RunState& state, System& system, bool changed)
-{
-#ifdef BOOT_SETUP_DELETE_BEFORE_SAVE
-    // The power-cut campaign's self-check build only: the unsafe order
-    // (delete, wait, save), which it must catch losing settings.
-    unlink(system.path(DevicePath::settings_text));
-    system.wait_seconds(2);
-    unlink(system.path(DevicePath::settings_message));
-    if (changed)
-        save_settings(state, system);
-#else
-    if (changed && !save_settings(state, system))
-        return;
-    unlink(system.path(DevicePath::settings_text));
-    system.wait_seconds(2);
-    unlink(system.path(DevicePath::settings_message));
-#endif
 }

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "settings/text_import.h"
@@ -51,18 +52,20 @@ int create_file_with_path(char (&path)[40])
 void remove_file_with_path(const char*) {}
 #endif
 
+} // namespace
+
 bool write_all(int fd, std::span<const std::uint8_t> bytes)
 {
     while (!bytes.empty()) {
         const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
         if (written <= 0)
             return false;
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
     return true;
 }
-
-} // namespace
 
 int open_bytes_as_file(std::span<const std::uint8_t> bytes)
 {

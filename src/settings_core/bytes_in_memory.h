@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The companion's core on a settings text file already in memory, as the
+// The settings core on a settings text file already in memory, as the
 // settings editor page has it: the bytes are handed to the player's own
 // reader as an anonymous file, so they are read exactly as a file on the
 // storage would be.
@@ -9,6 +9,9 @@
 #include <span>
 
 #include "settings_core/replay.h"
+
+// Writes every byte, going on after a signal; false on an error.
+bool write_all(int fd, std::span<const std::uint8_t> bytes);
 
 // An open, unnamed file holding the bytes, at offset 0; -1 when it cannot
 // be made.

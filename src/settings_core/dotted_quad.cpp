@@ -3,12 +3,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "settings/digits.h"
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+namespace {
 
 bool all_digits(std::string_view text)
 {

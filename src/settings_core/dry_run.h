@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // What the player will do at its next start, found by running its own
-// start-up code: the import of the settings file as the companion runs it,
+// start-up code: the import of the settings file as player_settings runs it,
 // then the import's end and the phases after it (status probe, boot
 // picture, resolver file, wireless link, addresses) on a stand-in of the
 // seam that records each command, wait and device file instead of acting.

@@ -47,6 +47,11 @@ bool is_secret_field(Field field)
     return is_secret_key(layout_of(field).key);
 }
 
+void print_key(std::FILE* out, std::string_view key)
+{
+    std::fwrite(key.data(), 1, key.size(), out);
+}
+
 namespace {
 
 void print_escaped_bytes(std::FILE* out, std::string_view text, bool quoted)

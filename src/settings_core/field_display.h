@@ -14,6 +14,9 @@ enum class Secrets : bool { masked, revealed };
 // The fields whose key is one of the password keys of the settings text.
 bool is_secret_field(Field field);
 
+// A key of the settings file as it is written there, brackets and all.
+void print_key(std::FILE* out, std::string_view key);
+
 // A text in double quotes; blanks stay visible, and quotes, backslashes and
 // bytes outside printable ASCII are escaped.
 void print_quoted(std::FILE* out, std::string_view text);

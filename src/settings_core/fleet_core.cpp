@@ -414,7 +414,8 @@ bool read_fleet_start(std::span<const std::uint8_t> bytes, PlayerSettings& setti
 {
     start = FleetStart{};
     settings = PlayerSettings{};
-    if (std::memchr(bytes.data(), 0, bytes.size()) != nullptr) {
+    // An empty file's bytes may be no memory at all, which memchr may not see.
+    if (!bytes.empty() && std::memchr(bytes.data(), 0, bytes.size()) != nullptr) {
         start.kind = FleetStartKind::record;
         start.record_bytes = std::min(bytes.size(), settings.bytes.size());
         std::copy_n(bytes.begin(), start.record_bytes, settings.bytes.begin());

@@ -13,12 +13,6 @@
 
 namespace {
 
-void print_key(std::FILE* out, Field field)
-{
-    const std::string_view key = layout_of(field).key;
-    std::fprintf(out, "%.*s", static_cast<int>(key.size()), key.data());
-}
-
 // A password's cell is never shown, only said to be one.
 void print_cell(std::FILE* out, Field field, const RowProblem& problem)
 {
@@ -142,7 +136,7 @@ void write_row_problem(std::FILE* out, const FleetCheck& check, const RowProblem
     }
     if (problem.kind == RowProblemKind::unexportable) {
         const Field field = import_entries[problem.detail - 1].field;
-        print_key(out, field);
+        print_key(out, layout_of(field).key);
         std::fputs(" = ", out);
         print_field_content(out, check.start, field, Secrets::masked, false);
         std::fputs(": no settings file can carry this value; set it in a column or in the starting settings", out);
@@ -154,7 +148,7 @@ void write_row_problem(std::FILE* out, const FleetCheck& check, const RowProblem
         return;
     }
     const Field field = import_entries[check.columns[problem.column].position].field;
-    print_key(out, field);
+    print_key(out, layout_of(field).key);
     std::fprintf(out, " (column %u): ", static_cast<unsigned>(problem.column + 1));
     print_cell_problem(out, field, problem);
 }

@@ -21,11 +21,6 @@ constexpr bool is_placeholder(std::size_t position)
     return import_entries[position].kind == EntryKind::skipped;
 }
 
-void print_key(std::FILE* out, std::string_view key)
-{
-    std::fprintf(out, "%.*s", static_cast<int>(key.size()), key.data());
-}
-
 // "[Mask] (position 4)", or "the placeholder entry at position 55".
 void print_entry(std::FILE* out, std::size_t position)
 {
@@ -188,8 +183,20 @@ void describe_tokens_before(std::FILE* out, const TokenScan& scan, std::size_t p
     describe_reading(out, scan, before, tokens);
 }
 
-// Editors on some desktops put a byte-order mark before the first byte.
+// Editors on some desktops put a byte-order mark before the first byte, and
+// one that adds it to a file that has one already makes two. A token of
+// marks alone stands where a key is missing.
 constexpr std::string_view byte_order_mark_bytes = "\xEF\xBB\xBF";
+
+bool starts_with_byte_order_mark(const ScannedToken& token)
+{
+    std::string_view text = token.view();
+    if (token.overlong || !text.starts_with(byte_order_mark_bytes))
+        return false;
+    while (text.starts_with(byte_order_mark_bytes))
+        text.remove_prefix(byte_order_mark_bytes.size());
+    return !text.empty();
+}
 
 void describe_byte_order_mark(std::FILE* out)
 {
@@ -292,7 +299,7 @@ Diagnosis diagnose(const TokenScan& scan, std::size_t position)
         return {OffKind::tokens_before, shift};
     // The key of `position` is nowhere near: the entry itself is missing, or
     // its key is misspelt.
-    if (shift == 0 && position == 0 && scan.tokens[0].view().starts_with(byte_order_mark_bytes))
+    if (shift == 0 && position == 0 && starts_with_byte_order_mark(scan.tokens[0]))
         return {OffKind::byte_order_mark};
     if (shift == 0)
         return {OffKind::misspelt_key};

@@ -12,6 +12,7 @@
 #include "settings_core/dotted_quad.h"
 #include "settings_core/field_display.h"
 #include "settings_core/ignored_values.h"
+#include "settings/digits.h"
 #include "settings/import_entries.h"
 #include "settings/record_fields.h"
 
@@ -227,11 +228,6 @@ std::optional<Problem> find_ssid_problem(const PlayerSettings& settings, const K
     return found_if(length < 1 || length > 32, Finding::ssid_length);
 }
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 bool is_printable(char c)
 {
     return c >= 0x20 && c <= 0x7E;
@@ -389,12 +385,6 @@ bool is_in_use(Uses uses, const PlayerSettings& settings, const KnownFields& kno
 }
 
 // ---- The sentences.
-
-void print_key(std::FILE* out, Field field)
-{
-    const std::string_view key = layout_of(field).key;
-    std::fwrite(key.data(), 1, key.size(), out);
-}
 
 void print_address(std::FILE* out, std::uint32_t address)
 {
@@ -738,7 +728,7 @@ std::size_t position_of_field(Field field)
 void print_network_warning(std::FILE* out, const PlayerSettings& settings, const NetworkWarning& warning,
                            ValueSource source)
 {
-    print_key(out, warning.field);
+    print_key(out, layout_of(warning.field).key);
     std::fprintf(out, " (position %zu) = ", position_of_field(warning.field) + 1);
     print_field_content(out, settings, warning.field, Secrets::masked, false);
     std::fputs(": ", out);

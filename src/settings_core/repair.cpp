@@ -281,15 +281,20 @@ bool write_shifted_back(std::FILE* out, std::span<const std::uint8_t> text, cons
     return true;
 }
 
-// The mark is the start of the first token.
+// The marks are the start of the first token, and a key follows them.
 bool write_without_mark(std::FILE* out, std::span<const std::uint8_t> text)
 {
-    constexpr std::size_t byte_order_mark_length = 3;
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
     ByteRange first;
-    if (!find_token(text, 0, first) || first.end - first.begin < byte_order_mark_length)
+    if (!find_token(text, 0, first))
+        return false;
+    ByteRange key = first;
+    while (token_text(text, key).starts_with(byte_order_mark))
+        key.begin += byte_order_mark.size();
+    if (key.begin == first.begin || key.begin == key.end)
         return false;
     write_bytes(out, text, 0, first.begin);
-    write_bytes(out, text, first.begin + byte_order_mark_length, text.size());
+    write_bytes(out, text, key.begin, text.size());
     return true;
 }
 

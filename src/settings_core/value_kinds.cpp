@@ -3,14 +3,10 @@
 
 #include "settings_core/dotted_quad.h"
 #include "settings_core/replay.h"
+#include "settings/digits.h"
 #include "settings/record_fields.h"
 
 namespace {
-
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // Digits only, at least one and at most `most`; their number.
 bool read_digits(std::string_view text, std::size_t most, unsigned long& number)

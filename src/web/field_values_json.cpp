@@ -132,12 +132,6 @@ bool is_byte_number(std::string_view value)
 
 } // namespace
 
-void print_key(std::FILE* out, std::size_t position)
-{
-    const std::string_view key = import_entries[position].key;
-    std::fwrite(key.data(), 1, key.size(), out);
-}
-
 void write_values(std::FILE* out, const PlayerSettings& settings)
 {
     std::fputc('[', out);

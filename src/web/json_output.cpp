@@ -1,17 +1,35 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "web/json_output.h"
 
+namespace {
+
+bool needs_escape(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '"' || c == '\\' || byte < 0x20 || byte == 0x7F;
+}
+
+} // namespace
+
+// Runs of bytes that need no escape go out in one call each rather than a
+// call a byte: the report on a file is tens of kilobytes.
 void json_string(std::FILE* out, std::string_view text)
 {
     std::fputc('"', out);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    while (!text.empty()) {
+        std::size_t plain = 0;
+        while (plain < text.size() && !needs_escape(text[plain]))
+            ++plain;
+        std::fwrite(text.data(), 1, plain, out);
+        text.remove_prefix(plain);
+        if (text.empty())
+            break;
+        const char c = text.front();
         if (c == '"' || c == '\\')
             std::fprintf(out, "\\%c", c);
-        else if (byte < 0x20 || byte == 0x7F)
-            std::fprintf(out, "\\u%04x", byte);
         else
-            std::fputc(c, out);
+            std::fprintf(out, "\\u%04x", static_cast<unsigned char>(c));
+        text.remove_prefix(1);
     }
     std::fputc('"', out);
 }

@@ -7,6 +7,7 @@
 
 #include "settings_core/bytes_in_memory.h"
 #include "settings_core/export_text.h"
+#include "settings_core/field_display.h"
 #include "settings_core/replay.h"
 #include "settings/import_entries.h"
 #include "settings/record_fields.h"
@@ -39,7 +40,7 @@ void write_save_problem(std::FILE* out, std::size_t position, const char* what)
     json_name(out, "problem");
     json_sentence(out, [&](std::FILE* sentence) {
         std::fputs("Not saved: ", sentence);
-        print_key(sentence, position);
+        print_key(sentence, import_entries[position].key);
         std::fprintf(sentence, " (position %zu) %s. Check that value and save again.", position + 1, what);
     });
     std::fputc('}', out);

@@ -2,7 +2,7 @@
 // The page's way into the settings code: bytes in, results out. The page
 // keeps the record and the text it works on; every rule (what the player
 // does with a file, what a settings file can carry, how it is written) is
-// the settings and companion code's own, reached from here.
+// the settings code's and the settings core's own, reached from here.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // What the page asks of the settings code, each answer written as JSON or
-// returned as bytes. The rules themselves live in the settings and companion
-// code; here they are only called and their results put in the page's terms:
+// returned as bytes. The rules themselves live in the settings code and the
+// settings core; here they are only called and their results put in the page's terms:
 // the form's values (field_values_json.cpp), the report on a file
 // (report_json.cpp) and the saves (saved_file.cpp).
 #pragma once
@@ -17,8 +17,6 @@
 
 // "Gateway [Gateway]": a setting named by its label, then its key.
 void print_field_name(std::FILE* out, const EntryRule& rule);
-// The key expected at a position (0-based).
-void print_key(std::FILE* out, std::size_t position);
 
 // {"positions":[{position,key,verdict,label,detail,notes:[...]}],
 //  "summary":[lines],"problems":n,"warnings":n}; `record` null for a blank

@@ -60,6 +60,11 @@ const std::array broken_files = {
     BrokenFile{"byte_order_mark_before_the_first_key", [] { return "\xEF\xBB\xBF" + full_text(); }, 1,
                {" 1 [NETWORK]                  ignored   found \"\\xEF\\xBB\\xBF[NETWORK]\" instead of this key\n",
                 "-> the file starts with an invisible byte-order mark"}},
+    BrokenFile{"two_byte_order_marks_before_the_first_key", [] { return "\xEF\xBB\xBF\xEF\xBB\xBF" + full_text(); }, 1,
+               {"-> the file starts with an invisible byte-order mark"}},
+    BrokenFile{"byte_order_mark_alone_where_the_first_key_is_missing",
+               [] { return "\xEF\xBB\xBF " + full_text().substr(std::string("[NETWORK]").size()); }, 1,
+               {"-> \"\\xEF\\xBB\\xBF\" found where [NETWORK] was expected; the entries after it are in place"}},
     BrokenFile{"value_with_a_blank", [] { return text_with_value("[DeviceName]", "Lobby West"); }, 1,
                {"57 [DeviceName]               applied   \"Lobby-West\" -> \"Lobby\"\n",
                 "-> one extra token before position 58: entry [DeviceName] (position 57) has 4 tokens instead of 3: the "

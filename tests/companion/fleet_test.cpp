@@ -464,6 +464,18 @@ TEST(Fleet, refuses_a_starting_settings_file_whose_last_value_was_lost)
     EXPECT_FALSE(file_exists(folder.path("fleet")));
 }
 
+TEST(Fleet, refuses_an_empty_starting_file_as_a_settings_file_without_entries)
+{
+    ScratchFolder folder;
+    write_whole_file(folder.path("start.txt"), "");
+
+    const ToolRun run = run_fleet(folder, good_roster, folder.path("start.txt"));
+    EXPECT_EQ(run.status, 1) << run.all();
+    EXPECT_NE(run.err.find("start.txt: the player would not take 57 of its entries as written"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(file_exists(folder.path("fleet")));
+}
+
 TEST(Fleet, refuses_a_roster_of_more_than_10000_players)
 {
     ScratchFolder folder;

@@ -127,6 +127,19 @@ TEST_P(TokenRepairs, write_the_entry_again_and_every_later_entry_reaches_the_pla
 INSTANTIATE_TEST_SUITE_P(Repair, TokenRepairs, testing::ValuesIn(token_repairs),
                          [](const auto& row) { return std::string(row.param.name); });
 
+TEST(Repair, drops_every_byte_order_mark_before_the_first_key)
+{
+    EXPECT_EQ(repaired("\xEF\xBB\xBF\xEF\xBB\xBF" + full_text(), full_record()), full_text());
+}
+
+// Dropping such a mark would drop the token, and every entry after it
+// would move off its place.
+TEST(Repair, is_not_offered_for_a_byte_order_mark_that_stands_where_the_first_key_is_missing)
+{
+    const std::string text = "\xEF\xBB\xBF " + full_text().substr(std::string("[NETWORK]").size());
+    EXPECT_EQ(repaired(text, full_record()), "");
+}
+
 TEST(Repair, is_not_offered_for_a_misspelt_key_or_an_extra_entry)
 {
     EXPECT_EQ(repaired(text_with_key("[DHCP]", "[Dhcp]"), full_record()), "");

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // What every browser test of the settings editor needs: the page and the
-// companion program from the build, Debian's browsers, a fresh profile, a
+// player_settings program from the build, Debian's browsers, a fresh profile, a
 // record of every request, and the page's report read back as data.
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';

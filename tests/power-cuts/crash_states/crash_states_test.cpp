@@ -4,7 +4,9 @@
 // writes of one letter each, flushes, and a request to tear.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,58 @@ TEST(WriteLogTest, refuses_a_foreign_file_and_a_log_cut_short)
     EXPECT_FALSE(read_write_log(bytes, log, error));
     EXPECT_NE(error.find("not a write log"), std::string::npos) << error;
 }
+
+// One entry that claims more than its log holds or can address, in a log
+// of 1.5 KB: the super block, the entry's header and one sector of data.
+struct HostileEntry {
+    const char* name;
+    std::uint64_t first;
+    std::uint64_t sectors;
+    std::uint64_t flags;
+    std::uint64_t data_length; // a mark's text
+    const char* error;
+};
+
+void PrintTo(const HostileEntry& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+constexpr std::uint64_t all_ones = ~std::uint64_t{0};
+
+constexpr std::array hostile_entries = {
+    // 2^55 sectors of 512 bytes are 2^64 bytes, which a 64-bit product
+    // wraps to 0: the entry carried nothing and was accepted, and its
+    // torn states were counted one sector at a time.
+    HostileEntry{"write_whose_size_wraps_to_nothing", 0, std::uint64_t{1} << 55, 0, 0, "holds more data than the log"},
+    HostileEntry{"write_of_more_sectors_than_the_log_holds", 0, 2, 0, 0, "holds more data than the log"},
+    HostileEntry{"mark_whose_text_wraps_when_rounded_up", 0, 0, log_mark, all_ones, "holds more data than the log"},
+    HostileEntry{"write_past_the_end_of_any_disk", std::uint64_t{1} << 55, 1, 0, 0, "lies past the end of any disk"},
+    HostileEntry{"discard_whose_end_wraps", all_ones, 2, log_discard, 0, "lies past the end of any disk"},
+};
+
+class HostileLogTest : public testing::TestWithParam<HostileEntry> {};
+
+TEST_P(HostileLogTest, is_refused_with_the_entry_named)
+{
+    const HostileEntry& row = GetParam();
+    std::vector<std::uint8_t> bytes(3 * sector, 0);
+    store_le64(bytes, 0, write_log_magic);
+    store_le64(bytes, 8, write_log_version);
+    store_le64(bytes, 16, 1);
+    store_le64(bytes, 24, sector);
+    store_le64(bytes, sector, row.first);
+    store_le64(bytes, sector + 8, row.sectors);
+    store_le64(bytes, sector + 16, row.flags);
+    store_le64(bytes, sector + 24, row.data_length);
+    WriteLog log;
+    std::string error;
+    EXPECT_FALSE(read_write_log(bytes, log, error));
+    EXPECT_EQ(error, std::string("entry 0 ") + row.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(WriteLogTest, HostileLogTest, testing::ValuesIn(hostile_entries),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CrashStatesTest, every_flush_prefix_each_pending_write_lost_or_alone_and_the_torn_request)
 {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "write_log.h"
 
+#include <cstdint>
+
 #include "settings/byte_order.h"
 
 namespace {
@@ -15,6 +17,30 @@ std::uint32_t load_le32(std::span<const std::uint8_t> bytes, std::size_t at)
 std::uint64_t load_le64(std::span<const std::uint8_t> bytes, std::size_t at)
 {
     return std::uint64_t{load_le32(bytes, at + 4)} << 32 | load_le32(bytes, at);
+}
+
+// Sectors of data that follow an entry's header: a write carries its
+// sectors, a mark its text rounded up to whole sectors, flushes and
+// discards nothing. Computed without a product, which a hostile count
+// would wrap.
+std::uint64_t carried_sectors(const LogEntry& entry, std::uint64_t data_length, std::uint32_t sector_size)
+{
+    if (entry.flags & log_mark)
+        return data_length / sector_size + (data_length % sector_size != 0 ? 1 : 0);
+    if ((entry.flags & (log_flush | log_discard)) == 0)
+        return entry.sectors;
+    return 0;
+}
+
+// Whether the sectors a write or discard names, as byte offsets, fit in 64
+// bits: the replay multiplies them by the sector size to lay them over a
+// disk image. Flushes and marks name no sectors.
+bool within_any_disk(const LogEntry& entry, std::uint32_t sector_size)
+{
+    if (entry.flags & (log_flush | log_mark))
+        return true;
+    const std::uint64_t sector_ends = UINT64_MAX / sector_size;
+    return entry.sector <= sector_ends && entry.sectors <= sector_ends - entry.sector;
 }
 
 } // namespace
@@ -46,9 +72,10 @@ bool read_write_log(std::span<const std::uint8_t> bytes, WriteLog& log, std::str
         error = "sector size " + std::to_string(log.sector_size);
         return false;
     }
+    // Every size is compared with what is left after `at`, never added to it.
     std::size_t at = log.sector_size;
     for (std::uint64_t index = 0; index < count; ++index) {
-        if (at + log.sector_size > bytes.size()) {
+        if (at > bytes.size() || bytes.size() - at < log.sector_size) {
             error = "entry " + std::to_string(index) + " lies past the log's end";
             return false;
         }
@@ -56,17 +83,16 @@ bool read_write_log(std::span<const std::uint8_t> bytes, WriteLog& log, std::str
         const std::uint64_t data_length = load_le64(bytes, at + 24);
         at += log.sector_size;
         entry.data = at;
-        // A write carries its sectors; a mark its text; flushes and discards nothing.
-        std::uint64_t carried = 0;
-        if (entry.flags & log_mark)
-            carried = (data_length + log.sector_size - 1) / log.sector_size * log.sector_size;
-        else if ((entry.flags & (log_flush | log_discard)) == 0)
-            carried = entry.sectors * log.sector_size;
-        if (carried > bytes.size() - at) {
+        const std::uint64_t carried = carried_sectors(entry, data_length, log.sector_size);
+        if (carried > (bytes.size() - at) / log.sector_size) {
             error = "entry " + std::to_string(index) + " holds more data than the log";
             return false;
         }
-        at += carried;
+        if (!within_any_disk(entry, log.sector_size)) {
+            error = "entry " + std::to_string(index) + " lies past the end of any disk";
+            return false;
+        }
+        at += static_cast<std::size_t>(carried) * log.sector_size;
         log.entries.push_back(entry);
     }
     return true;
