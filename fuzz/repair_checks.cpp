@@ -10,6 +10,7 @@
 #include "import_model.h"
 #include "memory_output.h"
 #include "settings_core/bytes_in_memory.h"
+#include "settings_core/entry_reading.h"
 #include "settings_core/repair.h"
 
 namespace {
@@ -71,6 +72,7 @@ struct RepairCase {
     const SplitText& original;
     const SplitText& repaired;
     const Replay& replayed; // the repaired file on the record
+    const Replay& damaged;  // the file as it was, on the record
     const PlayerSettings& record;
     std::size_t position;
     std::size_t count;
@@ -124,10 +126,19 @@ void check_realigned(const RepairCase& c)
                "an entry written again, and the one after it, find their keys");
     const EntryRule& rule = import_entries[entry];
     PlayerSettings expected = c.record;
-    if (realigned_entry_keeps_value(c.text, entry, c.count, c.record))
+    if (read_entry_value(c.damaged.scan, entry, c.count) == EntryReading::value_carried)
         apply_value(rule, c.original.token(3 * entry + 1), expected);
     FUZZ_CHECK(same_field(c.replayed.after, expected, rule.field),
                "an entry written again holds the value its repair names: the file's, or else the record's");
+}
+
+// The entry that lost its value is written with the record's, or left out
+// where no file can carry that value: its field keeps the record's either way.
+void check_value_restored(const RepairCase& c)
+{
+    const EntryRule& rule = import_entries[c.position];
+    FUZZ_CHECK(rule.kind == EntryKind::skipped || same_field(c.replayed.after, c.record, rule.field),
+               "an entry whose value was lost takes the record's value");
 }
 
 std::span<const std::uint8_t> bytes_of(std::string_view text)
@@ -159,7 +170,7 @@ void check_repairs(std::span<const std::uint8_t> text, const Replay& replay, con
         Replay replayed;
         replayed.before = record;
         FUZZ_CHECK(replay_settings_bytes(bytes_of(repaired_text), replayed), "a repaired file can be read");
-        const RepairCase c{text, original, repaired, replayed, record, position, count};
+        const RepairCase c{text, original, repaired, replayed, replay, record, position, count};
         switch (repair) {
         case ClearRepair::none:
             break;
@@ -174,6 +185,14 @@ void check_repairs(std::span<const std::uint8_t> text, const Replay& replay, con
             break;
         case ClearRepair::realign_entry:
             check_realigned(c);
+            break;
+        case ClearRepair::restore_value:
+            check_value_restored(c);
+            break;
+        // Held to the rules every repair keeps (made, and the result read).
+        case ClearRepair::drop_repeated_entry:
+        case ClearRepair::rewrite_placeholders:
+        case ClearRepair::shift_values_back:
             break;
         }
     }

@@ -39,8 +39,9 @@ void write_report(const FleetCheck& check, std::span<const FleetRow> rows)
 
 void check_counts(const FleetCheck& check, std::span<const FleetRow> rows)
 {
-    FUZZ_CHECK(check.row_count <= fleet_most_rows && check.rows_filled == check.row_count,
-               "the room fleet_rows_room() gives holds every row");
+    FUZZ_CHECK(check.row_count <= fleet_most_rows &&
+                   check.rows_filled == (check.header_refused ? 0 : check.row_count),
+               "the room fleet_rows_room() gives holds every row, and no row is checked under a refused header");
     std::size_t with_problems = 0;
     std::uint32_t line = 0;
     for (const FleetRow& row : rows.first(check.rows_filled)) {
