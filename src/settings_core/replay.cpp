@@ -155,7 +155,8 @@ template <std::size_t Capacity>
 void fill_slot(TokenSlot<Capacity>& slot, std::string_view text)
 {
     const std::size_t kept = text.size() < Capacity ? text.size() : Capacity - 1;
-    std::memcpy(slot.text, text.data(), kept);
+    if (kept > 0) // an empty view may hold no pointer at all
+        std::memcpy(slot.text, text.data(), kept);
     slot.text[kept] = '\0';
     slot.overlong = kept < text.size();
 }
