@@ -113,8 +113,11 @@ const std::array slot_cases = {
     SlotCase{"check", FileSlot::settings_text, {"check", "{file}"}},
     SlotCase{"apply_file", FileSlot::settings_text, {"apply", "{file}", "{dir}/good.settings"}},
     SlotCase{"next_start", FileSlot::settings_text, {"next-start", "{file}", "--record", "{dir}/good.settings"}},
+// fleet is built only where libcsv is (not in the cross builds).
+#if defined(PLAYER_SETTINGS_FLEET)
     SlotCase{"fleet_start", FileSlot::start, {"fleet", "{dir}/good.csv", "--from", "{file}", "-o", "{dir}/out"}},
     SlotCase{"fleet_roster", FileSlot::roster, {"fleet", "{file}", "--from", "{dir}/good.settings", "-o", "{dir}/out"}},
+#endif
 };
 
 // What the refusal says about each kind that does not fit, after the file's
@@ -232,7 +235,9 @@ const std::array swap_cases = {
     SwapCase{"apply", {"apply", "{record}", "{text}"}, "record"},
     SwapCase{"check", {"check", "{record}", "--record", "{text}"}, "record"},
     SwapCase{"next_start", {"next-start", "{record}", "--record", "{text}"}, "record"},
+#if defined(PLAYER_SETTINGS_FLEET)
     SwapCase{"fleet", {"fleet", "{record}", "--from", "{roster}", "-o", "{dir}/out"}, "record"},
+#endif
 };
 
 class SwappedFiles : public testing::TestWithParam<SwapCase> {};
