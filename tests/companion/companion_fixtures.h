@@ -2,6 +2,10 @@
 // Records and settings text files for the companion's tests.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,3 +35,23 @@ std::string report_line(const std::string& key, const char* verdict);
 
 // Position (1-based) of a key in the file's order.
 std::size_t position_of(const std::string& key);
+
+// A text's bytes, as the settings core reads a file.
+inline std::span<const std::uint8_t> bytes_of(const std::string& text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// What `write` printed to the stream it is handed.
+template <typename Write>
+std::string printed(Write write)
+{
+    char* text = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = open_memstream(&text, &length);
+    write(out);
+    std::fclose(out);
+    std::string result(text, length);
+    std::free(text);
+    return result;
+}

@@ -44,28 +44,10 @@ struct Entry {
     std::vector<std::string> words;
 };
 
-std::span<const std::uint8_t> bytes_of(const std::string& text)
-{
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-template <typename Write>
-std::string written(Write write)
-{
-    char* text = nullptr;
-    std::size_t length = 0;
-    std::FILE* out = open_memstream(&text, &length);
-    write(out);
-    std::fclose(out);
-    std::string result(text, length);
-    std::free(text);
-    return result;
-}
-
 // The export of the record, one entry of three words a line.
 std::vector<Entry> exported_entries(const PlayerSettings& record)
 {
-    std::istringstream lines(written([&](std::FILE* out) { write_settings_entries(out, record); }));
+    std::istringstream lines(printed([&](std::FILE* out) { write_settings_entries(out, record); }));
     std::vector<Entry> entries;
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
@@ -220,7 +202,7 @@ bool entries_all_in_place(const Replay& replay)
 // check's report and the page's explanation of where the file went off.
 std::string reports_of(const Replay& replay)
 {
-    return written([&](std::FILE* out) {
+    return printed([&](std::FILE* out) {
         print_check_report(out, replay, true);
         for (std::size_t position = 0; position < import_entry_count; ++position)
             if (starts_misalignment(replay, position))
@@ -256,7 +238,7 @@ void check_case(const PlayerSettings& record, const std::vector<Entry>& exported
         ASSERT_GE(at, 0) << "a repair is sure here";
         std::size_t count = 0;
         ++tally.by_repair[static_cast<std::size_t>(repair_at(replay, static_cast<std::size_t>(at), count))];
-        const std::string repaired = written([&](std::FILE* out) {
+        const std::string repaired = printed([&](std::FILE* out) {
             EXPECT_TRUE(repair_settings_text(out, bytes_of(text), record, static_cast<std::size_t>(at)));
         });
         Replay again;

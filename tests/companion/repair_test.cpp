@@ -17,11 +17,6 @@
 
 namespace {
 
-std::span<const std::uint8_t> bytes_of(const std::string& text)
-{
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 // The file repaired at the first position whose key is off, or "" when no
 // repair is offered there.
 std::string repaired(const std::string& text, const PlayerSettings& record)

@@ -30,24 +30,6 @@ namespace {
 constexpr unsigned first_seed = 20261217;
 constexpr int records = 6;
 
-std::span<const std::uint8_t> bytes_of(const std::string& text)
-{
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-template <typename Write>
-std::string captured(Write write)
-{
-    char* text = nullptr;
-    std::size_t length = 0;
-    std::FILE* out = open_memstream(&text, &length);
-    write(out);
-    std::fclose(out);
-    std::string result(text, length);
-    std::free(text);
-    return result;
-}
-
 int between(std::mt19937& random, int low, int high)
 {
     return std::uniform_int_distribution<int>(low, high)(random);
@@ -120,7 +102,7 @@ PlayerSettings record_of(const std::array<std::string, import_entry_count>& valu
 // The file as export writes it, but with these values on its lines.
 std::string text_with_values(const std::array<std::string, import_entry_count>& values)
 {
-    return captured([&](std::FILE* out) {
+    return printed([&](std::FILE* out) {
         for (std::size_t position = 0; position < import_entry_count; ++position) {
             const EntryRule& rule = import_entries[position];
             if (rule.kind == EntryKind::skipped)
@@ -140,7 +122,7 @@ void check_on(const std::string& text, const PlayerSettings& record, Checked& ch
 {
     checked.replay.before = record;
     ASSERT_TRUE(replay_settings_bytes(bytes_of(text), checked.replay));
-    checked.report = captured([&](std::FILE* out) {
+    checked.report = printed([&](std::FILE* out) {
         print_check_report(out, checked.replay, true);
         print_check_summary(out, checked.replay, true);
     });
