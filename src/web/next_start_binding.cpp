@@ -123,7 +123,7 @@ void write_record(std::FILE* out, const NextStart& start, Secrets secrets)
         first = false;
         json_member(out, "key", key, true);
         json_name(out, "value");
-        json_sentence(out, [&](std::FILE* value) { print_field_content(value, start.settings, field, secrets, true); });
+        json_sentence(out, [&](std::FILE* value) { print_start_field(value, start, field, secrets); });
         std::fputc('}', out);
     });
     std::fputc(']', out);
