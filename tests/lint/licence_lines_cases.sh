@@ -35,8 +35,8 @@ expect "a tree whose sources all carry the line passes, build and node_modules l
 
 for script in 'tools/any-script:#!/usr/bin/env node' 'tools/old.pl:print 1;' 'tools/make.py:#!/usr/bin/python3' \
     'web/page.mjs:export {};' 'cmake/Find.cmake:set(X 1)' 'src/a.h:#pragma once'; do
-    tree=$work/tree-${script%%:*}
-    tree=${tree//\//_}
+    name=${script%%:*}
+    tree=$work/tree-${name//\//_}
     cp -r "$good" "$tree"
     mkdir -p "$tree/$(dirname "${script%%:*}")"
     printf '%s\n' "${script#*:}" >"$tree/${script%%:*}"
