@@ -164,7 +164,7 @@ def write(document, builds, date):
     if new != section:
         with open(document, "w", encoding="utf-8") as file:
             file.write(before + new + after)
-        print(f"measured_figures: {document}: {len(measured)} figures of {len(names)} builds written")
+        print(f"measured_figures: {document}: {len(measured)} figures from {len(names)} build folder(s) written")
     return 0
 
 
