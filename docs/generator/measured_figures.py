@@ -180,7 +180,7 @@ def check(document):
 
 
 FIGURE = re.compile(r"(?<![\w.-])\d+(?:[,.]\d+)*(?:[–-]\d+(?:[,.]\d+)*)? (?:ms|s|min|minutes?|B|KB|MB|GB|KiB|MiB|GiB)\b(?!-)")
-MEASURED = re.compile(r"\b(took|takes?|taking|measured|median|timed|load|a second|of CPU|wall time|lasts?|in all)\b")
+MEASURED = re.compile(r"\b(took|takes?|taking|measured|median|timed|load|a second|of CPU|wall time|lasts?|lasted|about|in all)\b")
 DATE = re.compile(r"\b20\d\d-\d\d-\d\d\b")
 SENTENCE = re.compile(r"(?<=[.:;])\s+(?=[A-Z(`*|-])")
 
