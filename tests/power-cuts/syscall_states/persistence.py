@@ -494,12 +494,16 @@ def apply_model(ops, syncs, model_of_mount):
 def crash_sets(ops, call_count, limit=1 << 16):
     """Every set of operations a crash may leave: for each call in flight
     (and after the last), the forced operations plus every choice of the
-    others issued so far that keeps each one's dependencies. Yields
-    (call, frozenset); stops a call's choices at limit sets and says so
-    through the returned list of cut calls."""
+    others issued so far that keeps each one's dependencies. Returns the
+    (call, frozenset) pairs and the calls whose choices stopped at limit
+    sets."""
     cut = []
     results = []
-    for crash in range(call_count + 1):
+    # A crash in a call that changes nothing watched leaves what a crash
+    # at the next call that does, before it did anything, leaves.
+    points = sorted({op.call for op in ops} | {op.forced_at + 1 for op in ops if op.forced_at < call_count}
+                    | {call_count})
+    for crash in points:
         issued = [op for op in ops if op.call <= crash]
         forced = {op.index for op in issued if op.forced_at < crash}
         free = [op for op in issued if op.index not in forced]
