@@ -6,6 +6,8 @@ import os
 import sys
 import unittest
 
+# The source tree stays as checked out: no compiled copies beside the module.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import persistence  # noqa: E402
 from persistence import Call  # noqa: E402
