@@ -122,7 +122,8 @@ def calls_from_strace(text):
             calls.append(Call("sync"))
         elif name in ("writev", "pwritev", "pwritev2", "dup", "dup2", "dup3", "copy_file_range", "sendfile",
                       "fallocate", "msync", "link", "linkat", "symlink", "symlinkat"):
-            calls.append(Call("unsupported:" + name, fd=fd_key(fd)))
+            path = strings[0].decode("latin-1") if strings else ""
+            calls.append(Call("unsupported:" + name, path=path, fd=fd_key(fd)))
     return calls
 
 
@@ -178,10 +179,10 @@ class UnsupportedCall(Exception):
 
 
 def operations(calls, before):
-    """The calls as operations on the watched files, each with the facts the
-    models need: which call issued it, which mount it is on, whether the
-    file was written with O_SYNC (as a list of (call, kind, ino or path)
-    sync points beside the operations)."""
+    """The calls as operations on the watched files (each with the call that
+    issued it and its mount), the sync points beside them as (call, what,
+    inode or folder, mount), what being file (an fsync, fdatasync or O_SYNC
+    write), folder or all (sync), and the number of calls."""
     files = before.copy()
     next_ino = max(files.contents, default=0) + 1
     open_files = {}   # fd -> [path, ino, flags, position]
@@ -193,8 +194,9 @@ def operations(calls, before):
 
     for number, call in enumerate(calls):
         if call.kind.startswith("unsupported:"):
-            if call.fd in open_files:
-                raise UnsupportedCall(call.kind[len("unsupported:"):] + " on " + open_files[call.fd][0])
+            if call.fd in open_files or watched(call.path):
+                what = open_files[call.fd][0] if call.fd in open_files else call.path
+                raise UnsupportedCall(call.kind[len("unsupported:"):] + " on " + what)
             continue
         if call.kind == "open":
             if not watched(call.path):

@@ -3,6 +3,7 @@
 """The persistence models on handmade call sequences: one row per case,
 each the exact set of (record, text file) outcomes its crash states show."""
 import os
+import random
 import sys
 import unittest
 
@@ -97,7 +98,67 @@ CASES = [
 ]
 
 
+def random_calls(rng):
+    """A short random run over two names of /home and one of the stick."""
+    names, calls, open_fds = [RECORD, TEMPORARY, TEXT], [], []
+    for _ in range(rng.randint(1, 7)):
+        choice = rng.randrange(7)
+        if choice == 0 or not open_fds and choice in (1, 2, 3):
+            fd = 10 + len(calls)
+            flags = WRONLY | rng.choice([0, CREAT]) | rng.choice([0, TRUNC]) | rng.choice([0, SYNC])
+            calls.append(Call("open", path=rng.choice(names), flags=flags, fd_result=fd))
+            open_fds.append(fd)
+        elif choice == 1:
+            size = rng.choice([1, 100, persistence.BLOCK + 10])
+            calls.append(Call("write", fd=rng.choice(open_fds), offset=rng.choice([-1, 0, 50]),
+                              data=bytes([rng.randrange(1, 256)]) * size))
+        elif choice == 2:
+            calls.append(Call("fsync", fd=rng.choice(open_fds)))
+        elif choice == 3:
+            calls.append(Call("truncate", fd=rng.choice(open_fds), size=rng.choice([0, 10])))
+        elif choice == 4:
+            source, target = rng.sample(names[:2], 2)
+            calls.append(Call("rename", path=source, target=target))
+        elif choice == 5:
+            calls.append(Call("unlink", path=rng.choice(names)))
+        else:
+            calls += [Call("open", path="/home", flags=0, fd_result=99), Call("fsync", fd=99)]
+    return calls
+
+
+def states_of(calls, home, stick):
+    _, distinct, cut = persistence.crash_states(calls, persistence.files_from(BEFORE), {"/home": home, "/mnt": stick})
+    assert not cut
+    return set(distinct)
+
+
 class PersistenceModels(unittest.TestCase):
+    # Each model leaves the files as they were and as the run left them; a
+    # model that promises less allows every state of one that promises more
+    # on the same calls: UBIFS (no data=ordered) than ext4, a written-back
+    # VFAT than JFFS2's synchronous calls, a stick written back than one
+    # mounted sync. (A written-back VFAT is not weaker than ext4: its folder
+    # entry holds the file's size, so a rename never goes before a size.)
+    def test_on_random_runs_each_model_keeps_the_files_before_and_after_and_the_weaker_allow_more(self):
+        seed, count = int(os.environ.get("PERSISTENCE_SEED", "2026")), 300
+        print("random runs: seed %d, %d runs" % (seed, count))
+        rng = random.Random(seed)
+        for run in range(count):
+            calls = random_calls(rng)
+            ops, _, _ = persistence.operations(calls, persistence.files_from(BEFORE))
+            every_op = frozenset(range(len(ops)))
+            ends = {tuple(sorted(BEFORE.items())),
+                    tuple(sorted(persistence.replay(persistence.files_from(BEFORE), ops, every_op).items()))}
+            found = {(model, stick): states_of(calls, model, stick)
+                     for model, stick in (("ext4", "vfat-sync"), ("ubifs", "vfat-sync"), ("jffs2", "vfat-sync"),
+                                          ("vfat-default", "vfat-sync"), ("ext4", "vfat-default"))}
+            with self.subTest(run=run, calls=calls):
+                for states in found.values():
+                    self.assertLessEqual(ends, states)
+                self.assertLessEqual(found[("ext4", "vfat-sync")], found[("ubifs", "vfat-sync")])
+                self.assertLessEqual(found[("jffs2", "vfat-sync")], found[("vfat-default", "vfat-sync")])
+                self.assertLessEqual(found[("ext4", "vfat-sync")], found[("ext4", "vfat-default")])
+
     def test_each_model_shows_exactly_the_outcomes_its_rules_allow(self):
         for name, home, stick, calls, expected in CASES:
             with self.subTest(name):
@@ -118,6 +179,15 @@ class PersistenceModels(unittest.TestCase):
                                                   {"/home": "ext4", "/mnt": "vfat-sync"})
         halves = {(dict(state)[RECORD][0:1], dict(state)[RECORD][-1:]) for state in distinct}
         self.assertEqual(halves, {(b"o", b"o"), (b"x", b"o"), (b"o", b"x"), (b"x", b"x")})
+
+    def test_a_call_the_models_do_not_cover_on_a_watched_file_stops_the_exploration(self):
+        for unsupported in (Call("unsupported:writev", fd=3), Call("unsupported:link", path=RECORD)):
+            with self.subTest(unsupported.kind), self.assertRaises(persistence.UnsupportedCall):
+                persistence.crash_states(in_place() + [unsupported], persistence.files_from(BEFORE),
+                                         {"/home": "ext4", "/mnt": "vfat-sync"})
+        elsewhere = [Call("unsupported:writev", fd=9), Call("unsupported:link", path="/etc/hosts")]
+        persistence.crash_states(in_place() + elsewhere, persistence.files_from(BEFORE),
+                                 {"/home": "ext4", "/mnt": "vfat-sync"})
 
     def test_strace_lines_become_the_calls_in_order(self):
         def hexed(text):
