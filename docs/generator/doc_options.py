@@ -32,7 +32,7 @@ def help_text(*arguments):
 
 def header_comment(script):
     """What a script's --help prints: the comment at its top, after its first
-    line, or its usage() function."""
+    line, its usage() function, or a Python script's docstring."""
     lines = []
     with open(os.path.join(SOURCE, script), encoding="utf-8") as file:
         for number, line in enumerate(file):
@@ -42,11 +42,16 @@ def header_comment(script):
                 break
             lines.append(line)
     text = "".join(lines)
-    # A script whose --help prints a usage() function instead: that text too.
     with open(os.path.join(SOURCE, script), encoding="utf-8") as file:
-        usage = re.search(r"^usage\(\) \{\n(.*?)^\}", file.read(), re.MULTILINE | re.DOTALL)
+        whole = file.read()
+    # A script whose --help prints a usage() function instead: that text too.
+    usage = re.search(r"^usage\(\) \{\n(.*?)^\}", whole, re.MULTILINE | re.DOTALL)
     if usage:
         text += usage.group(1)
+    # A Python script's help is its module's docstring.
+    docstring = re.match(r'(?:#[^\n]*\n)*"""(.*?)"""', whole, re.DOTALL)
+    if docstring:
+        text += docstring.group(1)
     # A script that hands options on to another ("[device-sandbox options]")
     # takes that one's too.
     for other in re.findall(r"\[([a-z][a-z-]*) options\]", text):
