@@ -57,6 +57,7 @@ grep -qF "boot_setup $version," "$page" || fail "the rebuilt page's About does n
 grep -qF 'compiled from a build of libcsv given by whoever built this page' "$page" ||
     fail "the rebuilt page's About does not say its libcsv was given"
 # The page's WebAssembly, as its start inflates it, is a whole module.
+# shellcheck disable=SC2016 # JavaScript in single quotes, not shell
 node --input-type=module -e '
     import { readFileSync } from "node:fs";
     import { inflateRawSync } from "node:zlib";
