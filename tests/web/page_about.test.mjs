@@ -52,6 +52,17 @@ test('the About opens on the LGPL and every notice in full, with no request', as
     assert.deepEqual(session.browser.errors, []);
 });
 
+test('the open licence texts fit a phone\'s width', async () => {
+    await page().setViewportSize({ width: 375, height: 800 });
+    try {
+        await openNotices();
+        const wide = await page().evaluate(() => document.documentElement.scrollWidth);
+        assert.ok(wide <= 375, `the page is ${wide} px wide in a window of 375 px`);
+    } finally {
+        await page().setViewportSize({ width: 1366, height: 900 });
+    }
+});
+
 test('the About says where the sources of the page and of its libcsv are', async () => {
     await session.browser.load();
     const about = await page().locator('#about').innerText();
