@@ -1252,7 +1252,30 @@
             event.target.value = '';
         });
         element('fleet-archive').addEventListener('click', saveFleetArchive);
+        element('notices').addEventListener('toggle', showNotices);
         dropFiles(element('roster-drop'), (files) => openRoster(files[0]).catch(showFailure));
+    }
+
+    // Raw deflate, base64, in an inert script element (see inline_page.mjs).
+    function deflatedBytes(id) {
+        return Uint8Array.from(atob(element(id).textContent.trim()), (c) => c.charCodeAt(0));
+    }
+
+    // The licence texts are inflated when the About's list is first opened:
+    // none of that work delays the page's start.
+    function showNotices() {
+        const list = element('notice-texts');
+        if (!element('notices').open || list.childElementCount > 0)
+            return;
+        const notices = JSON.parse(fflate.strFromU8(fflate.inflateSync(deflatedBytes('notices-deflated'))));
+        for (const notice of notices) {
+            const heading = document.createElement('h3');
+            heading.textContent = notice.title;
+            const text = document.createElement('pre');
+            text.className = 'notice-text';
+            text.textContent = notice.text;
+            list.append(heading, text);
+        }
     }
 
     function showFailure(error) {
@@ -1260,8 +1283,7 @@
     }
 
     async function start() {
-        const encoded = element('settings-core-wasm').textContent.trim();
-        const binary = Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0));
+        const binary = fflate.inflateSync(deflatedBytes('settings-core-wasm'));
         state.core = await createSettingsCore({ wasmBinary: binary });
         state.layout = takeJson(state.core._settings_entries());
         buildForm();
