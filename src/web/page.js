@@ -1245,7 +1245,7 @@
             const key = document.createElement('code');
             key.textContent = change.key;
             const value = document.createElement('span');
-            withPathBreaks(value, ` ${change.value}`);
+            withPathBreaks(value, ` ${change.value}`, true);
             item.append(key, value);
             changes.append(item);
         }

@@ -200,7 +200,7 @@ test('a gateway outside the subnet and a name server written with a leading zero
 
 // At a phone's width a path is never cut inside a name: each line of the
 // section's texts that ends inside a word ends after a slash (or, in prose,
-// a hyphen).
+// a hyphen; not in a command or a value the record's save writes).
 test('at a phone\'s width paths break only after a slash', async () => {
     await session.browser.load();
     await openInPage(page(), 'player.settings', session.folder.read('full.settings'));
@@ -233,7 +233,7 @@ test('at a phone\'s width paths break only after a slash', async () => {
                         if (previous && box.top > previous.top + 2) {
                             found.breaks += 1;
                             // Prose may also break after a hyphen, as any text does.
-                            if (!(block.tagName === 'CODE' ? '/' : '/-').includes(previous.letter))
+                            if (!(block.tagName === 'CODE' || block.closest('#next-start-record-changes') ? '/' : '/-').includes(previous.letter))
                                 found.cuts.push(`${block.textContent.slice(0, 80)}: after "${previous.letter}" before "${letter}"`);
                         }
                         previous = { top: box.top, letter };
