@@ -365,14 +365,14 @@ void print_record_values(std::FILE* out, const RecordUse& use, std::size_t posit
         }
     }
     if (valued == 0) {
-        std::fputs(", left out (no record is open): the player keeps what it holds", out);
+        std::fputs(", left out (no record to take it from): the player keeps what it holds", out);
     } else if (left_out == 0 && valued == 1) {
         std::fputs(", with ", out);
         print_field_content(out, use.record, import_entries[last_valued].field, Secrets::masked, false);
-        std::fputs(", the value of a blank record (no record is open)", out);
+        std::fputs(", the value of a blank record (no record to take it from)", out);
     } else {
         std::fputs(", left out where a blank record holds no value a file can carry, else with a blank record's "
-                   "value (no record is open)",
+                   "value (no record to take it from)",
                    out);
     }
 }

@@ -205,7 +205,7 @@ TEST(RepairCommand, refuses_to_write_over_the_file_it_repairs_unless_asked)
     // out, which the player ignores, and that is left to the technician.
     const ToolRun in_place = run_tool(folder, {"repair", folder.path("QuillonSetting.txt"), "--in-place"});
     EXPECT_EQ(in_place.status, 1) << in_place.all();
-    EXPECT_NE(in_place.out.find("repaired: Put Network mask [Mask] back in its place, left out (no record is open): "
+    EXPECT_NE(in_place.out.find("repaired: Put Network mask [Mask] back in its place, left out (no record to take it from): "
                                 "the player keeps what it holds\n"),
               std::string::npos)
         << in_place.out;

@@ -84,10 +84,10 @@ test('after a repair the one save writes the form, which holds every value of th
 test('with no record open, a repair says what it writes where the file lost a value', async (t) => {
     const withoutLine = (key) => () => settingsText(fullEntries().filter(([k]) => k !== key));
     const noRecord = [
-        ['missing_mask_entry', () => brokenFile('missing_mask_entry'), 'Put Network mask [Mask] back in its place, left out (no record is open): the player keeps what it holds', '[Mask]', 'left-out'],
-        ['two_entries_missing', () => brokenFile('two_entries_missing'), 'Put Network mask [Mask] and Gateway [Gateway] back in their places, left out (no record is open): the player keeps what it holds', '[Gateway]', 'left-out'],
-        ['gateway_value_missing', () => brokenFile('gateway_value_missing'), 'Write Gateway [Gateway] again in its place, left out (no record is open): the player keeps what it holds', '[Gateway]', 'left-out'],
-        ['log_days_missing', withoutLine('[Log_Del]'), 'Put Keep logs for (days) [Log_Del] back in its place, with 0, the value of a blank record (no record is open)', '[Log_Del]', 'unchanged'],
+        ['missing_mask_entry', () => brokenFile('missing_mask_entry'), 'Put Network mask [Mask] back in its place, left out (no record to take it from): the player keeps what it holds', '[Mask]', 'left-out'],
+        ['two_entries_missing', () => brokenFile('two_entries_missing'), 'Put Network mask [Mask] and Gateway [Gateway] back in their places, left out (no record to take it from): the player keeps what it holds', '[Gateway]', 'left-out'],
+        ['gateway_value_missing', () => brokenFile('gateway_value_missing'), 'Write Gateway [Gateway] again in its place, left out (no record to take it from): the player keeps what it holds', '[Gateway]', 'left-out'],
+        ['log_days_missing', withoutLine('[Log_Del]'), 'Put Keep logs for (days) [Log_Del] back in its place, with 0, the value of a blank record (no record to take it from)', '[Log_Del]', 'unchanged'],
         ['remark_missing_before_a_password', () => brokenFile('remark_missing_before_a_password'), 'Write FTP user [FTP_Server_ID] again in its place, keeping its value', '[FTP_Server_ID]', 'applied'],
         ['swapped_pair', () => brokenFile('swapped_pair'), 'Swap Network mask [Mask] and Gateway [Gateway] back into their places', '[Gateway]', 'applied'],
     ];
