@@ -238,7 +238,7 @@ TEST(ShiftedValues, are_found_from_every_line_up_and_down_and_moved_back_to_the_
                         << label << ", position " << position + 1 << "\n" << checked.report;
                 ++tally.found;
                 RepairedText repaired;
-                ASSERT_TRUE(repair_every_sure(bytes_of(text), record, repaired, log, "")) << label;
+                ASSERT_TRUE(repair_every_sure(bytes_of(text), record, true, repaired, log, "")) << label;
                 PlayerSettings after = record;
                 apply_settings_bytes(repaired.view(), after);
                 free_repaired_text(repaired);
