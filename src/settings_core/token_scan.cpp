@@ -16,19 +16,26 @@ namespace {
 // A token longer than the longest remark is never compared whole.
 using WholeToken = char[sizeof(ExportRemark{}.text)];
 
-using Remarks = std::array<ExportRemark, import_entry_count>;
+// Each position's remark, made once for a scan, with its length: every
+// token is compared with all of them.
+struct Remarks {
+    std::array<ExportRemark, import_entry_count> texts;
+    std::array<std::string_view, import_entry_count> views;
+};
 
 void make_remarks(Remarks& remarks)
 {
-    for (std::size_t position = 0; position < import_entry_count; ++position)
-        remarks[position] = export_remark(import_entries[position]);
+    for (std::size_t position = 0; position < import_entry_count; ++position) {
+        remarks.texts[position] = export_remark(import_entries[position]);
+        remarks.views[position] = remarks.texts[position].view();
+    }
 }
 
 RemarkMarks remark_marks(std::string_view whole, const Remarks& remarks)
 {
     RemarkMarks marks = whole == left_out_remark ? left_out_remark_mark : 0;
     for (std::size_t position = 0; position < import_entry_count; ++position)
-        if (whole == remarks[position].view())
+        if (whole == remarks.views[position])
             marks |= RemarkMarks{1} << position;
     return marks;
 }

@@ -9,13 +9,10 @@ bool needs_escape(char c)
     return c == '"' || c == '\\' || byte < 0x20 || byte == 0x7F;
 }
 
-} // namespace
-
 // Runs of bytes that need no escape go out in one call each rather than a
 // call a byte: the report on a file is tens of kilobytes.
-void json_string(std::FILE* out, std::string_view text)
+void write_escaped(std::FILE* out, std::string_view text)
 {
-    std::fputc('"', out);
     while (!text.empty()) {
         std::size_t plain = 0;
         while (plain < text.size() && !needs_escape(text[plain]))
@@ -31,7 +28,38 @@ void json_string(std::FILE* out, std::string_view text)
             std::fprintf(out, "\\u%04x", static_cast<unsigned char>(c));
         text.remove_prefix(1);
     }
+}
+
+ssize_t write_sentence(void* cookie, const char* bytes, std::size_t size)
+{
+    auto& sentence = *static_cast<JsonSentence*>(cookie);
+    if (size == 0)
+        return 0;
+    if (sentence.line_break_held)
+        write_escaped(sentence.out, "\n");
+    std::string_view text(bytes, size);
+    sentence.line_break_held = text.ends_with('\n');
+    if (sentence.line_break_held)
+        text.remove_suffix(1);
+    write_escaped(sentence.out, text);
+    return static_cast<ssize_t>(size);
+}
+
+} // namespace
+
+void json_string(std::FILE* out, std::string_view text)
+{
     std::fputc('"', out);
+    write_escaped(out, text);
+    std::fputc('"', out);
+}
+
+std::FILE* open_json_sentence(JsonSentence& sentence)
+{
+    std::FILE* text = fopencookie(&sentence, "w", {nullptr, write_sentence, nullptr, nullptr});
+    if (text != nullptr)
+        std::setvbuf(text, nullptr, _IONBF, 0);
+    return text;
 }
 
 void json_name(std::FILE* out, const char* name, bool first)

@@ -24,21 +24,31 @@ bool open_memory_text(MemoryText& memory);
 // Closes the stream; the text stays for the caller to free.
 char* close_memory_text(MemoryText& memory);
 
+// A stream whose bytes reach `out` as the inside of a JSON string, escaped
+// as json_string() escapes them. A line break is held back until more
+// follows, so that a sentence's closing one never reaches `out`.
+struct JsonSentence {
+    std::FILE* out = nullptr;
+    bool line_break_held = false;
+};
+
+// Unbuffered, so each print reaches `out` at once; null when no stream can
+// be opened.
+std::FILE* open_json_sentence(JsonSentence& sentence);
+
 // One sentence, printed by `print` to a stream, as a JSON string without its
-// closing line break; an empty one when no memory is left for it.
+// closing line break; an empty one when no stream can be opened for it.
+// The sentence goes to `out` as it is printed: the report on a file has
+// hundreds of them, and a stream in memory of its own for each would cost
+// more than the report.
 template <typename Print>
 void json_sentence(std::FILE* out, Print print)
 {
-    MemoryText sentence;
-    if (!open_memory_text(sentence)) {
-        json_string(out, "");
-        return;
+    std::fputc('"', out);
+    JsonSentence sentence{out};
+    if (std::FILE* text = open_json_sentence(sentence)) {
+        print(text);
+        std::fclose(text);
     }
-    print(sentence.out);
-    close_memory_text(sentence);
-    std::string_view text(sentence.text, sentence.length);
-    if (text.ends_with('\n'))
-        text.remove_suffix(1);
-    json_string(out, text);
-    std::free(sentence.text);
+    std::fputc('"', out);
 }
