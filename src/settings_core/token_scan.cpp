@@ -16,26 +16,29 @@ namespace {
 // A token longer than the longest remark is never compared whole.
 using WholeToken = char[sizeof(ExportRemark{}.text)];
 
-// Each position's remark, made once for a scan, with its length: every
-// token is compared with all of them.
+// Each position's remark with its length: every token is compared with all
+// of them. They never change, so they are made once.
 struct Remarks {
     std::array<ExportRemark, import_entry_count> texts;
-    std::array<std::string_view, import_entry_count> views;
+    std::array<std::size_t, import_entry_count> lengths;
+    std::string_view view(std::size_t position) const { return {texts[position].text, lengths[position]}; }
 };
 
-void make_remarks(Remarks& remarks)
+Remarks make_remarks()
 {
+    Remarks remarks;
     for (std::size_t position = 0; position < import_entry_count; ++position) {
         remarks.texts[position] = export_remark(import_entries[position]);
-        remarks.views[position] = remarks.texts[position].view();
+        remarks.lengths[position] = remarks.texts[position].view().size();
     }
+    return remarks;
 }
 
 RemarkMarks remark_marks(std::string_view whole, const Remarks& remarks)
 {
     RemarkMarks marks = whole == left_out_remark ? left_out_remark_mark : 0;
     for (std::size_t position = 0; position < import_entry_count; ++position)
-        if (whole == remarks.views[position])
+        if (whole == remarks.view(position))
             marks |= RemarkMarks{1} << position;
     return marks;
 }
@@ -68,8 +71,7 @@ void read_tokens(int fd, TokenScan& scan)
     reader.fd = fd;
     scan.count = 0;
     scan.more = false;
-    Remarks remarks;
-    make_remarks(remarks);
+    static const Remarks remarks = make_remarks();
     bool after_secret_key = false;
     while (scan.count < scan.tokens.size()) {
         ScannedToken& token = scan.tokens[scan.count];
