@@ -54,12 +54,16 @@ void json_string(std::FILE* out, std::string_view text)
     std::fputc('"', out);
 }
 
-std::FILE* open_json_sentence(JsonSentence& sentence)
+std::FILE* sentence_stream(JsonOut& out)
 {
-    std::FILE* text = fopencookie(&sentence, "w", {nullptr, write_sentence, nullptr, nullptr});
-    if (text != nullptr)
-        std::setvbuf(text, nullptr, _IONBF, 0);
-    return text;
+    if (out.sentence_file == nullptr) {
+        out.sentence.out = out.file;
+        out.sentence_file = fopencookie(&out.sentence, "w", {nullptr, write_sentence, nullptr, nullptr});
+        if (out.sentence_file != nullptr)
+            std::setvbuf(out.sentence_file, nullptr, _IONBF, 0);
+    }
+    out.sentence.line_break_held = false;
+    return out.sentence_file;
 }
 
 void json_name(std::FILE* out, const char* name, bool first)
@@ -87,13 +91,15 @@ void json_member(std::FILE* out, const char* name, bool flag, bool first)
 
 bool open_memory_text(MemoryText& memory)
 {
-    memory.out = open_memstream(&memory.text, &memory.length);
-    return memory.out != nullptr;
+    memory.out.file = open_memstream(&memory.text, &memory.length);
+    return memory.out.file != nullptr;
 }
 
 char* close_memory_text(MemoryText& memory)
 {
-    std::fclose(memory.out);
-    memory.out = nullptr;
+    if (memory.out.sentence_file != nullptr)
+        std::fclose(memory.out.sentence_file);
+    std::fclose(memory.out.file);
+    memory.out = JsonOut{};
     return memory.text;
 }

@@ -13,17 +13,6 @@ void json_member(std::FILE* out, const char* name, long number, bool first = fal
 void json_member(std::FILE* out, const char* name, bool flag, bool first = false);
 void json_name(std::FILE* out, const char* name, bool first = false);
 
-// A growing text in memory, handed to the script as a string it frees.
-struct MemoryText {
-    char* text = nullptr;
-    std::size_t length = 0;
-    std::FILE* out = nullptr;
-};
-
-bool open_memory_text(MemoryText& memory);
-// Closes the stream; the text stays for the caller to free.
-char* close_memory_text(MemoryText& memory);
-
 // A stream whose bytes reach `out` as the inside of a JSON string, escaped
 // as json_string() escapes them. A line break is held back until more
 // follows, so that a sentence's closing one never reaches `out`.
@@ -32,23 +21,39 @@ struct JsonSentence {
     bool line_break_held = false;
 };
 
-// Unbuffered, so each print reaches `out` at once; null when no stream can
-// be opened.
-std::FILE* open_json_sentence(JsonSentence& sentence);
+// A JSON text being written, and the stream its sentences are printed to:
+// one for the whole text, opened at its first sentence, since the report
+// on a file has hundreds of them and the roster's a few for each row.
+// Everything else goes to `file`, which it stands for.
+struct JsonOut {
+    std::FILE* file = nullptr;
+    JsonSentence sentence;
+    std::FILE* sentence_file = nullptr;
+    operator std::FILE*() const { return file; }
+};
+
+// A growing text in memory, handed to the script as a string it frees.
+struct MemoryText {
+    char* text = nullptr;
+    std::size_t length = 0;
+    JsonOut out;
+};
+
+bool open_memory_text(MemoryText& memory);
+// Closes the streams; the text stays for the caller to free.
+char* close_memory_text(MemoryText& memory);
+
+// The sentence stream of `out`, unbuffered so that each print reaches
+// `out` at once, with no line break held; null when none can be opened.
+std::FILE* sentence_stream(JsonOut& out);
 
 // One sentence, printed by `print` to a stream, as a JSON string without its
 // closing line break; an empty one when no stream can be opened for it.
-// The sentence goes to `out` as it is printed: the report on a file has
-// hundreds of them, and a stream in memory of its own for each would cost
-// more than the report.
 template <typename Print>
-void json_sentence(std::FILE* out, Print print)
+void json_sentence(JsonOut& out, Print print)
 {
-    std::fputc('"', out);
-    JsonSentence sentence{out};
-    if (std::FILE* text = open_json_sentence(sentence)) {
-        print(text);
-        std::fclose(text);
-    }
-    std::fputc('"', out);
+    std::fputc('"', out.file);
+    if (std::FILE* sentence = sentence_stream(out))
+        print(sentence);
+    std::fputc('"', out.file);
 }
