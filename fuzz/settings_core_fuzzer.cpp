@@ -200,10 +200,10 @@ void check_settings_file(const Input& input)
 
 } // namespace
 
-// The page's JSON opens a memory stream of 8 KiB for each sentence. With
-// AddressSanitizer's default quarantine of 256 MiB nearly every one lands on
-// memory not touched for long, and the page faults took most of such an
-// input's time; 16 MiB still holds what several inputs free.
+// Each answer of the page is written to a memory stream of 8 KiB or more.
+// With AddressSanitizer's default quarantine of 256 MiB nearly every one
+// lands on memory not touched for long, and the page faults cost more than
+// the answer; 16 MiB still holds what several inputs free.
 extern "C" const char* __asan_default_options()
 {
     return "quarantine_size_mb=16";

@@ -9,6 +9,19 @@
 
 namespace {
 
+// The bits name exactly the six separators, for every byte.
+constexpr bool separator_bits_hold_the_six()
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const bool listed = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+        if (is_token_separator(c) != listed)
+            return false;
+    }
+    return true;
+}
+static_assert(separator_bits_hold_the_six());
+
 bool is_separator(std::uint8_t c)
 {
     return is_token_separator(static_cast<char>(c));

@@ -9,10 +9,17 @@
 #include <cstddef>
 #include <cstdint>
 
+// The six bytes that end a token, one bit each: every byte of a file is
+// tested, and one comparison and a bit cost less than six comparisons.
+inline constexpr std::uint64_t token_separator_bits =
+    std::uint64_t{1} << ' ' | std::uint64_t{1} << '\t' | std::uint64_t{1} << '\n' | std::uint64_t{1} << '\r' |
+    std::uint64_t{1} << '\v' | std::uint64_t{1} << '\f';
+
 // One of the six bytes that end a token.
 constexpr bool is_token_separator(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= ' ' && (token_separator_bits >> byte & 1) != 0;
 }
 
 struct TokenReader {

@@ -48,14 +48,21 @@ struct RosterReading {
     PlayerSettings settings{};
     FleetRow spare_row{};
     std::array<bool, import_entry_count> start_unexportable{};
+    // Each position's remark, made once for the roster rather than for each cell.
+    std::array<ExportRemark, import_entry_count> remarks{};
+    std::array<std::size_t, import_entry_count> remark_lengths{};
+    std::string_view remark(std::size_t position) const { return {remarks[position].text, remark_lengths[position]}; }
 };
 
 RosterReading begin_reading(const PlayerSettings& start, std::span<FleetRow> rows, FleetCheck& check,
                             TakePlayer take = nullptr, void* context = nullptr)
 {
     RosterReading reading{start, rows, check, take, context};
-    for (std::size_t position = 0; position < import_entries.size(); ++position)
+    for (std::size_t position = 0; position < import_entries.size(); ++position) {
         reading.start_unexportable[position] = unexportable_value(start, import_entries[position]) != Unexportable::none;
+        reading.remarks[position] = export_remark(import_entries[position]);
+        reading.remark_lengths[position] = reading.remarks[position].view().size();
+    }
     return reading;
 }
 
@@ -137,11 +144,11 @@ bool holds_separator(std::string_view value)
 }
 
 // Why the player would not take this value as written; false when it would.
-bool find_value_problem(const EntryRule& rule, const Cell& cell, RowProblemKind& problem)
+bool find_value_problem(const EntryRule& rule, std::string_view remark, const Cell& cell, RowProblemKind& problem)
 {
     if (holds_separator(cell.view()))
         problem = RowProblemKind::blank;
-    else if (cell.view() == export_remark(rule).view())
+    else if (cell.view() == remark)
         problem = RowProblemKind::lost_value;
     else if (rule.kind == EntryKind::text && cell.length > longest_text_value(rule.field))
         problem = RowProblemKind::too_long;
@@ -156,10 +163,11 @@ bool find_value_problem(const EntryRule& rule, const Cell& cell, RowProblemKind&
 
 // The cell as the value of an entry with its own key, applied by the
 // player's rules.
-void apply_cell(FleetRow& row, PlayerSettings& settings, std::size_t column, const EntryRule& rule, const Cell& cell)
+void apply_cell(FleetRow& row, PlayerSettings& settings, std::size_t column, const EntryRule& rule,
+                std::string_view remark, const Cell& cell)
 {
     RowProblemKind problem{};
-    if (find_value_problem(rule, cell, problem)) {
+    if (find_value_problem(rule, remark, cell, problem)) {
         add_row_problem(row, problem, column, cell.length, cell.view());
         return;
     }
@@ -195,17 +203,21 @@ void find_unexportable(FleetRow& row, const PlayerSettings& settings, const Rost
             add_row_problem(row, RowProblemKind::unexportable, 0, position + 1);
 }
 
+ssize_t append_to_sentences(void* sentences, const char* bytes, std::size_t size)
+{
+    static_cast<std::string*>(sentences)->append(bytes, size);
+    return static_cast<ssize_t>(size);
+}
+
 // The sentence of one warning, ended by a zero byte; only the zero byte
-// when there is no memory to write it in.
+// when no stream can be opened to write it. The stream writes straight into
+// the sentences, unbuffered: a roster has a sentence or more for each row.
 void append_network_sentence(std::string& sentences, const PlayerSettings& settings, const NetworkWarning& warning)
 {
-    char* text = nullptr;
-    std::size_t length = 0;
-    if (std::FILE* sentence = open_memstream(&text, &length)) {
+    if (std::FILE* sentence = fopencookie(&sentences, "w", {nullptr, append_to_sentences, nullptr, nullptr})) {
+        std::setvbuf(sentence, nullptr, _IONBF, 0);
         print_labelled_network_warning(sentence, settings, warning, ValueSource::taken);
         std::fclose(sentence);
-        sentences.append(text, length);
-        std::free(text);
     }
     sentences.push_back('\0');
 }
@@ -261,7 +273,7 @@ void read_row(RosterReading& reading, FleetRow& row)
         // An empty cell keeps the starting value; a settings file cannot
         // carry an empty one anyway.
         if (cell.length > 0) {
-            apply_cell(row, settings, i, import_entries[position], cell);
+            apply_cell(row, settings, i, import_entries[position], reading.remark(position), cell);
             set_by_row[position] = true;
         }
     }

@@ -16,23 +16,6 @@ namespace {
 // A token longer than the longest remark is never compared whole.
 using WholeToken = char[sizeof(ExportRemark{}.text)];
 
-using Remarks = std::array<ExportRemark, import_entry_count>;
-
-void make_remarks(Remarks& remarks)
-{
-    for (std::size_t position = 0; position < import_entry_count; ++position)
-        remarks[position] = export_remark(import_entries[position]);
-}
-
-RemarkMarks remark_marks(std::string_view whole, const Remarks& remarks)
-{
-    RemarkMarks marks = whole == left_out_remark ? left_out_remark_mark : 0;
-    for (std::size_t position = 0; position < import_entry_count; ++position)
-        if (whole == remarks[position].view())
-            marks |= RemarkMarks{1} << position;
-    return marks;
-}
-
 // FNV-1a: enough to tell apart two tokens of the same length and start.
 std::uint32_t hash_of(std::string_view text)
 {
@@ -40,6 +23,58 @@ std::uint32_t hash_of(std::string_view text)
     for (const char c : text)
         hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     return hash;
+}
+
+// The remarks export writes, each once with the positions it is written
+// for (many positions share one), its length and its hash: every token is
+// compared with all of them, and only one of the same length and hash is
+// compared byte for byte. They never change, so they are made once.
+struct Remark {
+    ExportRemark text;
+    std::size_t length = 0;
+    std::uint32_t hash = 0;
+    RemarkMarks positions = 0;
+};
+
+struct Remarks {
+    std::array<Remark, import_entry_count + 1> items; // the left-out remark too
+    std::size_t count = 0;
+};
+
+void add_remark(Remarks& remarks, std::string_view text, RemarkMarks mark)
+{
+    for (std::size_t i = 0; i < remarks.count; ++i) {
+        Remark& remark = remarks.items[i];
+        if (std::string_view(remark.text.text, remark.length) == text) {
+            remark.positions |= mark;
+            return;
+        }
+    }
+    Remark& remark = remarks.items[remarks.count++];
+    const std::size_t kept = text.size() < sizeof remark.text.text ? text.size() : sizeof remark.text.text - 1;
+    text.copy(remark.text.text, kept);
+    remark.length = kept;
+    remark.hash = hash_of(std::string_view(remark.text.text, kept));
+    remark.positions = mark;
+}
+
+Remarks make_remarks()
+{
+    Remarks remarks;
+    add_remark(remarks, left_out_remark, left_out_remark_mark);
+    for (std::size_t position = 0; position < import_entry_count; ++position)
+        add_remark(remarks, export_remark(import_entries[position]).view(), RemarkMarks{1} << position);
+    return remarks;
+}
+
+RemarkMarks remark_marks(std::string_view whole, std::uint32_t hash, const Remarks& remarks)
+{
+    for (std::size_t i = 0; i < remarks.count; ++i) {
+        const Remark& remark = remarks.items[i];
+        if (remark.length == whole.size() && remark.hash == hash && whole == std::string_view(remark.text.text, remark.length))
+            return remark.positions;
+    }
+    return 0;
 }
 
 void keep_token(ScannedToken& token, const WholeToken& whole, bool beyond_whole, const Remarks& remarks)
@@ -52,7 +87,7 @@ void keep_token(ScannedToken& token, const WholeToken& whole, bool beyond_whole,
     token.whole = !beyond_whole;
     token.length = static_cast<std::uint8_t>(text.size());
     token.hash = hash_of(text);
-    token.remarks = beyond_whole ? 0 : remark_marks(text, remarks);
+    token.remarks = beyond_whole ? 0 : remark_marks(text, token.hash, remarks);
 }
 
 void read_tokens(int fd, TokenScan& scan)
@@ -61,8 +96,7 @@ void read_tokens(int fd, TokenScan& scan)
     reader.fd = fd;
     scan.count = 0;
     scan.more = false;
-    Remarks remarks;
-    make_remarks(remarks);
+    static const Remarks remarks = make_remarks();
     bool after_secret_key = false;
     while (scan.count < scan.tokens.size()) {
         ScannedToken& token = scan.tokens[scan.count];

@@ -107,12 +107,12 @@ void print_problem(std::FILE* out, Problem problem, const EntryRule& rule, std::
     }
 }
 
-void write_problem(std::FILE* out, Problem problem, const EntryRule& rule, std::string_view value = {})
+void write_problem(JsonOut& out, Problem problem, const EntryRule& rule, std::string_view value = {})
 {
     json_sentence(out, [&](std::FILE* sentence) { print_problem(sentence, problem, rule, value); });
 }
 
-void write_value(std::FILE* out, const PlayerSettings& settings, const EntryRule& rule)
+void write_value(JsonOut& out, const PlayerSettings& settings, const EntryRule& rule)
 {
     if (rule.kind == EntryKind::text) {
         json_string(out, read_text(settings, rule.field));
@@ -152,7 +152,7 @@ void print_field_hint(std::FILE* out, const EntryRule& rule)
     }
 }
 
-void write_values(std::FILE* out, const PlayerSettings& settings)
+void write_values(JsonOut& out, const PlayerSettings& settings)
 {
     std::fputc('[', out);
     const char* before = "";
@@ -173,7 +173,7 @@ void write_values(std::FILE* out, const PlayerSettings& settings)
     std::fputc(']', out);
 }
 
-void write_network_warnings(std::FILE* out, const PlayerSettings& settings)
+void write_network_warnings(JsonOut& out, const PlayerSettings& settings)
 {
     const NetworkWarnings warnings = find_network_warnings(settings, all_fields_known());
     std::fputc('[', out);
@@ -191,7 +191,7 @@ void write_network_warnings(std::FILE* out, const PlayerSettings& settings)
     std::fputc(']', out);
 }
 
-void write_set_result(std::FILE* out, PlayerSettings& settings, std::size_t position, std::string_view value)
+void write_set_result(JsonOut& out, PlayerSettings& settings, std::size_t position, std::string_view value)
 {
     const EntryRule& rule = import_entries[position];
     std::fputc('{', out);

@@ -30,7 +30,7 @@ void check_roster(std::span<const std::uint8_t> roster, const std::uint8_t* reco
     checked.rows.resize(checked.check.rows_filled);
 }
 
-void write_row(std::FILE* out, const FleetCheck& check, const FleetRow& row)
+void write_row(JsonOut& out, const FleetCheck& check, const FleetRow& row)
 {
     json_member(out, "line", static_cast<long>(row.line), true);
     json_name(out, "name");
@@ -58,7 +58,7 @@ void write_row(std::FILE* out, const FleetCheck& check, const FleetRow& row)
     json_member(out, "moreNotes", static_cast<long>(row.note_count - kept_row_notes(row)));
 }
 
-void write_fleet_report(std::FILE* out, const CheckedRoster& checked)
+void write_fleet_report(JsonOut& out, const CheckedRoster& checked)
 {
     const FleetCheck& check = checked.check;
     json_member(out, "players", static_cast<long>(check.row_count), true);

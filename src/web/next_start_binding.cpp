@@ -44,7 +44,7 @@ const char* addressing_name(Addressing addressing)
 }
 
 // A warning or note as check words it, and which of the two it is.
-void write_warning(std::FILE* out, const NextStart& start, const NetworkWarning& warning, bool first)
+void write_warning(JsonOut& out, const NextStart& start, const NetworkWarning& warning, bool first)
 {
     std::fputs(first ? "{" : ",{", out);
     json_member(out, "note", is_note(warning.finding), true);
@@ -56,7 +56,7 @@ void write_warning(std::FILE* out, const NextStart& start, const NetworkWarning&
     std::fputc('}', out);
 }
 
-void write_step_warnings(std::FILE* out, const NextStart& start, std::size_t index)
+void write_step_warnings(JsonOut& out, const NextStart& start, std::size_t index)
 {
     json_name(out, "warnings");
     std::fputc('[', out);
@@ -68,7 +68,7 @@ void write_step_warnings(std::FILE* out, const NextStart& start, std::size_t ind
     std::fputc(']', out);
 }
 
-void write_all_warnings(std::FILE* out, const NextStart& start)
+void write_all_warnings(JsonOut& out, const NextStart& start)
 {
     json_member(out, "warningCount", static_cast<long>(start.warnings.warnings()));
     json_name(out, "warnings");
@@ -80,7 +80,7 @@ void write_all_warnings(std::FILE* out, const NextStart& start)
 
 // Each step: its sentence, its word and exactly what is done, and the
 // warnings that stand beside it.
-void write_steps(std::FILE* out, const NextStart& start, Secrets secrets)
+void write_steps(JsonOut& out, const NextStart& start, Secrets secrets)
 {
     json_name(out, "steps");
     std::fputc('[', out);
@@ -112,7 +112,7 @@ const char* save_name(RecordSave save)
 }
 
 // The record's fate: the sentence, then each field its save changes.
-void write_record(std::FILE* out, const NextStart& start, Secrets secrets)
+void write_record(JsonOut& out, const NextStart& start, Secrets secrets)
 {
     json_member(out, "save", std::string_view(save_name(start.save)));
     json_name(out, "record");
@@ -133,7 +133,7 @@ void write_record(std::FILE* out, const NextStart& start, Secrets secrets)
     json_sentence(out, [&](std::FILE* sentence) { print_stick_sentence(sentence, start); });
 }
 
-void write_next_start(std::FILE* out, const NextStart& start, Secrets secrets)
+void write_next_start(JsonOut& out, const NextStart& start, Secrets secrets)
 {
     std::fputc('{', out);
     json_member(out, "end", std::string_view(end_name(start.end)), true);

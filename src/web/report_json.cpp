@@ -26,7 +26,7 @@ struct ReportInput {
 };
 
 // The button's words for a repair the settings code can make here.
-void write_repair(std::FILE* out, const ReportInput& input, std::size_t position)
+void write_repair(JsonOut& out, const ReportInput& input, std::size_t position)
 {
     std::size_t count = 0;
     if (repair_at(input.replay, position, count) == ClearRepair::none)
@@ -61,7 +61,7 @@ bool form_takes_file_value(const Replay& replay, std::size_t position)
 }
 
 // check's "warning:" and "note:" lines of this position, in its notes.
-void write_position_warnings(std::FILE* out, const ReportInput& input, std::size_t position, const char*& before)
+void write_position_warnings(JsonOut& out, const ReportInput& input, std::size_t position, const char*& before)
 {
     const NetworkWarnings& warnings = input.warnings;
     for (std::size_t i = 0; i < warnings.count; ++i) {
@@ -76,7 +76,7 @@ void write_position_warnings(std::FILE* out, const ReportInput& input, std::size
     }
 }
 
-void write_notes(std::FILE* out, const ReportInput& input, std::size_t position)
+void write_notes(JsonOut& out, const ReportInput& input, std::size_t position)
 {
     const Replay& replay = input.replay;
     const char* before = "";
@@ -102,7 +102,7 @@ void write_notes(std::FILE* out, const ReportInput& input, std::size_t position)
     std::fputc(']', out);
 }
 
-void write_position(std::FILE* out, const ReportInput& input, std::size_t position)
+void write_position(JsonOut& out, const ReportInput& input, std::size_t position)
 {
     const Replay& replay = input.replay;
     const EntryRule& rule = import_entries[position];
@@ -126,7 +126,7 @@ void write_position(std::FILE* out, const ReportInput& input, std::size_t positi
 }
 
 // check's verdict line, in its own words, without its prefix.
-void write_verdict(std::FILE* out, const Replay& replay, bool with_record)
+void write_verdict(JsonOut& out, const Replay& replay, bool with_record)
 {
     MemoryText summary;
     if (!open_memory_text(summary))
@@ -163,7 +163,7 @@ void print_counts(std::FILE* out, const Replay& replay)
     std::fputs(". It reads and drops positions 55 and 56.", out);
 }
 
-void write_summary_item(std::FILE* out, const char*& before, std::size_t position, auto print)
+void write_summary_item(JsonOut& out, const char*& before, std::size_t position, auto print)
 {
     std::fputs(before, out);
     before = ",";
@@ -189,7 +189,7 @@ void print_password_line(std::FILE* out, const ScannedToken& token, std::size_t 
 // The summary in the technician's words: the counts, each place the file
 // went off (with the position whose row tells more), each password with
 // blanks, and the words the player never reads.
-void write_summary(std::FILE* out, const ReportInput& input)
+void write_summary(JsonOut& out, const ReportInput& input)
 {
     const Replay& replay = input.replay;
     const char* before = "";
@@ -224,7 +224,7 @@ void write_summary(std::FILE* out, const ReportInput& input)
 
 } // namespace
 
-void write_check_report(std::FILE* out, std::span<const std::uint8_t> text, const PlayerSettings* record)
+void write_check_report(JsonOut& out, std::span<const std::uint8_t> text, const PlayerSettings* record)
 {
     Replay replay;
     if (record != nullptr)

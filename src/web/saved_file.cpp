@@ -33,7 +33,7 @@ bool taken_whole(const EntryRule& rule, Verdict verdict, bool without_passwords)
     return !is_problem(verdict);
 }
 
-void write_save_problem(std::FILE* out, std::size_t position, const char* what)
+void write_save_problem(JsonOut& out, std::size_t position, const char* what)
 {
     std::fputc('{', out);
     json_member(out, "position", static_cast<long>(position + 1), true);
@@ -48,7 +48,7 @@ void write_save_problem(std::FILE* out, std::size_t position, const char* what)
 
 } // namespace
 
-void write_save_check(std::FILE* out, std::span<const std::uint8_t> text, const PlayerSettings& base,
+void write_save_check(JsonOut& out, std::span<const std::uint8_t> text, const PlayerSettings& base,
                       const PlayerSettings& settings, bool without_passwords)
 {
     Replay replay;

@@ -28,7 +28,7 @@ namespace {
 // hold each whole, twice.
 constexpr std::size_t largest_opened_file = 4 * 1024 * 1024;
 
-void write_entry_description(std::FILE* out, std::size_t position)
+void write_entry_description(JsonOut& out, std::size_t position)
 {
     const EntryRule& rule = import_entries[position];
     json_member(out, "position", static_cast<long>(position + 1), true);
@@ -56,7 +56,7 @@ void write_entry_description(std::FILE* out, std::size_t position)
 
 // "groups":[{"title":...,"positions":[...]}], in the order the form shows
 // the settings.
-void write_form_groups(std::FILE* out)
+void write_form_groups(JsonOut& out)
 {
     json_name(out, "groups");
     std::fputc('[', out);
@@ -76,7 +76,7 @@ void write_form_groups(std::FILE* out)
 }
 
 // The places a file is opened in, by the page's names for them.
-void write_file_slots(std::FILE* out)
+void write_file_slots(JsonOut& out)
 {
     json_name(out, "fileSlots");
     std::fputc('{', out);

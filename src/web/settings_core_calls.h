@@ -14,6 +14,7 @@
 
 #include "settings/import_entries.h"
 #include "settings/record_layout.h"
+#include "web/json_output.h"
 
 // "Gateway [Gateway]": a setting named by its label, then its key.
 void print_field_name(std::FILE* out, const EntryRule& rule);
@@ -21,22 +22,22 @@ void print_field_name(std::FILE* out, const EntryRule& rule);
 // {"positions":[{position,key,verdict,label,detail,notes:[...]}],
 //  "summary":[lines],"problems":n,"warnings":n}; `record` null for a blank
 // record. A position's notes hold check's "warning:" and "note:" lines.
-void write_check_report(std::FILE* out, std::span<const std::uint8_t> text, const PlayerSettings* record);
+void write_check_report(JsonOut& out, std::span<const std::uint8_t> text, const PlayerSettings* record);
 
 // What the form says under a field before anything is typed: its words,
 // or its range, or its length and what the player's network takes in it.
 void print_field_hint(std::FILE* out, const EntryRule& rule);
 
 // [{position,value,problem}] for the 57 settings.
-void write_values(std::FILE* out, const PlayerSettings& settings);
+void write_values(JsonOut& out, const PlayerSettings& settings);
 
 // [{position,note,sentence}]: the network values the record holds that the
 // player would take but could not bring its network up with (notes: what it
 // does instead of what may have been meant), in check's words.
-void write_network_warnings(std::FILE* out, const PlayerSettings& settings);
+void write_network_warnings(JsonOut& out, const PlayerSettings& settings);
 
 // {"outcome":"applied|unchanged|refused","problem":...}
-void write_set_result(std::FILE* out, PlayerSettings& settings, std::size_t position, std::string_view value);
+void write_set_result(JsonOut& out, PlayerSettings& settings, std::size_t position, std::string_view value);
 
 // The settings file's bytes (malloc'd), or null when a value cannot be
 // carried.
@@ -48,7 +49,7 @@ bool apply_text(PlayerSettings& settings, std::span<const std::uint8_t> text);
 // `base`, takes every entry (the five passwords left out when asked) and
 // leaves each field reading as it reads in `settings`; else the first
 // position that differs and what keeps the file from being saved.
-void write_save_check(std::FILE* out, std::span<const std::uint8_t> text, const PlayerSettings& base,
+void write_save_check(JsonOut& out, std::span<const std::uint8_t> text, const PlayerSettings& base,
                       const PlayerSettings& settings, bool without_passwords);
 
 // The file with the clear repair at `position` (0-based) made, checked on
