@@ -200,10 +200,10 @@ std::size_t hidden_flush_risks(const WriteLog& log, std::span<const Drive> drive
     return risks;
 }
 
-std::vector<std::size_t> writes_holding(const WriteLog& log, std::span<const std::uint8_t> log_bytes,
+std::vector<HeldContent> writes_holding(const WriteLog& log, std::span<const std::uint8_t> log_bytes,
                                         std::span<const std::uint8_t> content)
 {
-    std::vector<std::size_t> found;
+    std::vector<HeldContent> found;
     for (std::size_t index = 0; index < log.entries.size(); ++index) {
         const LogEntry& entry = log.entries[index];
         if (!is_write(entry) || content.empty())
@@ -211,12 +211,20 @@ std::vector<std::size_t> writes_holding(const WriteLog& log, std::span<const std
         const std::uint64_t length = entry.sectors * log.sector_size;
         for (std::uint64_t at = 0; at + content.size() <= length; at += log.sector_size) {
             if (std::memcmp(log_bytes.data() + entry.data + at, content.data(), content.size()) == 0) {
-                found.push_back(index);
+                found.push_back({index, at / log.sector_size});
                 break;
             }
         }
     }
     return found;
+}
+
+std::uint64_t entry_bytes_hash(const WriteLog& log, std::span<const std::uint8_t> log_bytes, std::size_t entry)
+{
+    const LogEntry& logged = log.entries[entry];
+    if (!is_write(logged))
+        return fnv1a(0xcbf29ce484222325u, nullptr, 0);
+    return fnv1a(0xcbf29ce484222325u, log_bytes.data() + logged.data, logged.sectors * log.sector_size);
 }
 
 void apply_state(const WriteLog& log, std::span<const std::uint8_t> log_bytes, const CrashState& state,

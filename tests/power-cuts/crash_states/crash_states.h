@@ -76,9 +76,20 @@ std::vector<CrashState> crash_states(const WriteLog& log, std::span<const Drive>
 // its writes stay pending longer here than they were.
 std::size_t hidden_flush_risks(const WriteLog& log, std::span<const Drive> drives);
 
+// A write whose data holds a content whole, from its sector SECTOR on.
+struct HeldContent {
+    std::size_t entry;
+    std::uint64_t sector;
+    bool operator==(const HeldContent&) const = default;
+};
+
 // The writes whose data holds CONTENT whole, starting at a sector boundary.
-std::vector<std::size_t> writes_holding(const WriteLog& log, std::span<const std::uint8_t> log_bytes,
+std::vector<HeldContent> writes_holding(const WriteLog& log, std::span<const std::uint8_t> log_bytes,
                                         std::span<const std::uint8_t> content);
+
+// A hash of the bytes write ENTRY carries (of nothing for any other entry):
+// two logs of one run agree when their entries, sectors and these agree.
+std::uint64_t entry_bytes_hash(const WriteLog& log, std::span<const std::uint8_t> log_bytes, std::size_t entry);
 
 // Lays STATE's writes over IMAGE (the disks before the run, in the log's
 // numbering).

@@ -87,6 +87,12 @@ TEST(WriteLogTest, reads_writes_flushes_and_where_each_write_keeps_its_data)
     EXPECT_EQ(bytes[log.entries[1].data], 'B');
     EXPECT_EQ(bytes[log.entries[3].data], 'C');
     EXPECT_EQ(log.entries[5].data + 4 * sector, log.entries[6].data - sector);
+    // Logs of two runs are compared entry by entry through these hashes.
+    EXPECT_NE(entry_bytes_hash(log, bytes, 0), entry_bytes_hash(log, bytes, 1));
+    EXPECT_EQ(entry_bytes_hash(log, bytes, 2), entry_bytes_hash(log, bytes, 4)); // two flushes carry nothing
+    std::vector<std::uint8_t> changed = bytes;
+    changed[log.entries[5].data + 3 * sector + 7] ^= 1; // one bit of the last sector
+    EXPECT_NE(entry_bytes_hash(log, changed, 5), entry_bytes_hash(log, bytes, 5));
 }
 
 TEST(WriteLogTest, refuses_a_foreign_file_and_a_log_cut_short)
@@ -228,7 +234,7 @@ TEST(CrashStatesTest, finds_the_record_write_and_lays_a_state_over_the_disks)
     std::string error;
     ASSERT_TRUE(read_write_log(bytes, log, error));
     const std::vector<std::uint8_t> record(2 * sector, 'D');
-    EXPECT_EQ(writes_holding(log, bytes, record), std::vector<std::size_t>{5});
+    EXPECT_EQ(writes_holding(log, bytes, record), (std::vector<HeldContent>{{5, 0}}));
 
     const std::vector<std::uint8_t> before(200 * sector, '.');
     std::vector<std::uint8_t> image = before;
