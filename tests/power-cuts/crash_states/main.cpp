@@ -3,8 +3,8 @@
 // (tools/crash-states), each made into disk images to check.
 //
 //   crash_states show LOG
-//   crash_states states LOG IMAGE DRIVES [--tear FILE]
-//   crash_states make LOG IMAGE DRIVES [--tear FILE] FOLDER ID...
+//   crash_states states LOG IMAGE DRIVES [--tear FILE] [--wide SEED]
+//   crash_states make LOG IMAGE DRIVES [--tear FILE] [--wide SEED] FOLDER ID...
 //   crash_states record-map OLD NEW FILE
 //   crash_states verdicts STATES FINDINGS
 //
@@ -14,7 +14,8 @@
 // log numbers their sectors), DRIVES "NAME:FIRST:SECTORS:cached|through|
 // flash,..." in 512-byte sectors (flash: write-through, each write a
 // program or erase a cut can leave part done; see crash_states.h). --tear
-// names a file whose writes are also torn (the record). "states" prints one
+// names a file whose writes are also torn (the record); --wide takes the
+// wide bound (crash_states.h's WideBound) with SEED. "states" prints one
 // line per state: ID KIND INSTANT SUBJECT DETAIL FINGERPRINT TEAR, after
 // comment lines that sum the log up (TEAR: FROM+COUNT, the record file's
 // sectors a torn request of it wrote, or -); "make" writes
@@ -29,7 +30,7 @@
 // (yes or no, NEXT_RECORD new, kept or other, - where not booted), and
 // prints one line per state:
 //   ID KIND INSTANT FINGERPRINT RECORD TEXT_LEFT MESSAGE_LEFT HOME_CHECK
-//   STICK_CHECK BOOTED VERDICT # PROBLEMS
+//   STICK_CHECK BOOTED VERDICT TEAR # PROBLEMS
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -88,8 +89,8 @@ bool parse_drives(const std::string& text, std::vector<Drive>& drives)
 int usage()
 {
     std::fprintf(stderr, "usage: crash_states show LOG\n"
-                         "       crash_states states LOG IMAGE DRIVES [--tear FILE]\n"
-                         "       crash_states make LOG IMAGE DRIVES [--tear FILE] FOLDER ID...\n"
+                         "       crash_states states LOG IMAGE DRIVES [--tear FILE] [--wide SEED]\n"
+                         "       crash_states make LOG IMAGE DRIVES [--tear FILE] [--wide SEED] FOLDER ID...\n"
                          "       crash_states record-map OLD NEW FILE\n"
                          "       crash_states verdicts STATES FINDINGS\n");
     return 2;
@@ -113,6 +114,7 @@ struct Run {
     std::vector<Drive> drives;
     std::vector<HeldContent> held; // the record's writes
     std::vector<std::size_t> torn;
+    WideBound wide;
     std::vector<CrashState> states;
 };
 
@@ -139,7 +141,17 @@ bool load_run(int argc, char** argv, int& next, Run& run)
             run.torn.push_back(write.entry);
         next += 2;
     }
-    run.states = crash_states(run.log, run.drives, run.torn);
+    if (next + 1 < argc && std::strcmp(argv[next], "--wide") == 0) {
+        char* end = nullptr;
+        run.wide.on = true;
+        run.wide.seed = std::strtoull(argv[next + 1], &end, 10);
+        if (*argv[next + 1] == '\0' || *end != '\0') {
+            std::fprintf(stderr, "crash_states: --wide takes a seed, not %s\n", argv[next + 1]);
+            return false;
+        }
+        next += 2;
+    }
+    run.states = crash_states(run.log, run.drives, run.torn, run.wide);
     return true;
 }
 
@@ -168,6 +180,12 @@ int list_states(const Run& run)
     }
     std::printf("# entries %zu writes %zu flushes %zu torn-requests %zu hidden-flush-risks %zu\n",
                 run.log.entries.size(), writes, flushes, run.torn.size(), hidden_flush_risks(run.log, run.drives));
+    if (run.wide.on)
+        std::printf("# wide bound: every subset of up to %zu pending writes, beyond %zu subsets drawn with seed %" PRIu64
+                    " (at %zu instants); every request torn (each k up to %" PRIu64
+                    " sectors, else 1, half, all but 1); a cut flash sector all ones or garbage\n",
+                    run.wide.every_subset_up_to, run.wide.sampled_subsets, run.wide.seed,
+                    sampled_instants(run.log, run.drives, run.wide), run.wide.tear_every_sector_up_to);
     for (std::size_t id = 0; id < run.states.size(); ++id) {
         const CrashState& state = run.states[id];
         std::string detail = state.detail.empty() ? "-" : state.detail;
@@ -246,7 +264,8 @@ bool read_listing(const char* path, std::vector<ListedState>& states)
         std::string tear;
         if (!(fields >> state.id >> kind >> state.instant >> subject >> detail >> state.fingerprint >> tear))
             return false;
-        const StateKind kinds[] = {StateKind::prefix, StateKind::drop, StateKind::alone, StateKind::torn};
+        const StateKind kinds[] = {StateKind::prefix, StateKind::drop, StateKind::alone, StateKind::subset,
+                               StateKind::torn,   StateKind::cut,  StateKind::unreadable};
         const auto named = std::find_if(std::begin(kinds), std::end(kinds),
                                         [&](StateKind k) { return kind == state_kind_name(k); });
         if (named == std::end(kinds))
@@ -300,10 +319,14 @@ int print_verdicts(const char* listing, const char* findings_path)
         const ListedState& state = *judged.state;
         const DiskFindings none;
         const DiskFindings& f = judged.findings != nullptr ? *judged.findings : none;
-        std::printf("%zu %s %zu %s %s %s %s %s %s %s %s # %s\n", state.id, state_kind_name(state.kind), state.instant,
-                    state.fingerprint.c_str(), record_class_name(judged.verdict.record), f.text_left ? "yes" : "no",
-                    f.message_left ? "yes" : "no", f.home_check.c_str(), f.stick_check.c_str(),
-                    f.booted ? "yes" : "no", judged.verdict.verdict.c_str(), judged.verdict.problems.c_str());
+        const std::string tear = state.tears_record
+                                     ? std::to_string(state.tear.from) + "+" + std::to_string(state.tear.count)
+                                     : "-";
+        std::printf("%zu %s %zu %s %s %s %s %s %s %s %s %s # %s\n", state.id, state_kind_name(state.kind),
+                    state.instant, state.fingerprint.c_str(), record_class_name(judged.verdict.record),
+                    f.text_left ? "yes" : "no", f.message_left ? "yes" : "no", f.home_check.c_str(),
+                    f.stick_check.c_str(), f.booted ? "yes" : "no", judged.verdict.verdict.c_str(), tear.c_str(),
+                    judged.verdict.problems.c_str());
     }
     return 0;
 }
