@@ -620,6 +620,49 @@ board_read_flash() { # RUN BOOT
     mkdir -p "$read"
     tar -xf "$reader/state.img" -C "$read" 2>/dev/null || true
     rm -f "$reader/home.img" "$reader/stick.img" "$reader/state.img" "$reader/initrd"
+    board_flash_findings "$read" "$disks"
+}
+
+# Several flashes read back by one boot (read-homes in /board/run.conf,
+# see S10board), for a fraction of a boot each: the reading disk holds the
+# images, each a flash's cells, one after the other, and the boot attaches
+# and mounts each in turn. TEMPLATE is a run folder of the configuration
+# (its extra files and a stick); the findings of each IMAGE go to its
+# BOOT/disks, as board_read_flash's do. The reading boot's own files stay
+# in READER.
+board_read_flashes() { # TEMPLATE READER IMAGE BOOT [IMAGE BOOT]...
+    local template=$1 reader=$2 images=() folders=() count i
+    shift 2
+    while [ $# -ge 2 ]; do images+=("$1") folders+=("$2"); shift 2; done
+    count=${#images[@]}
+    rm -rf "$reader"
+    mkdir -p "$reader"
+    cp "$template/stick.img" "$template/home.fs" "$reader/" && cp -r "$template/extra" "$reader/extra" || return 1
+    printf 'read-homes=%d\nflash-blocks=%d\n' "$count" $((board_flash_bytes / board_flash_erase_bytes)) \
+        >"$reader/extra/board/run.conf"
+    truncate -s $((count * board_flash_bytes)) "$reader/home.img"
+    for ((i = 0; i < count; i++)); do
+        dd if="${images[i]}" of="$reader/home.img" bs=65536 seek=$((i * board_flash_bytes / 65536)) conv=notrunc \
+            status=none || return 1
+    done
+    if board_boot "$(cat "$template/board-work")" "$reader" boot; then
+        board_wait_end "$reader/boot" $((120 + 20 * count)) || true
+    fi
+    mkdir -p "$reader/read"
+    tar -xf "$reader/state.img" -C "$reader/read" 2>/dev/null || true
+    rm -f "$reader/home.img" "$reader/stick.img" "$reader/state.img" "$reader/initrd"
+    # A boot that read nothing leaves each state to a reading boot of its own.
+    [ -f "$reader/read/1/mount.status" ] || return 1
+    for ((i = 0; i < count; i++)); do
+        mkdir -p "$reader/read/$((i + 1))"
+        board_flash_findings "$reader/read/$((i + 1))" "${folders[i]}/disks"
+    done
+}
+
+# What a reading boot found in READ, into DISKS (see board_read_flash).
+board_flash_findings() { # READ DISKS
+    local read=$1 disks=$2
+    mkdir -p "$disks/home"
     [ -f "$read/home/player.settings" ] && cp "$read/home/player.settings" "$disks/home/player.settings"
     cp "$read/record-times.txt" "$disks/record-times.txt" 2>/dev/null || : >"$disks/record-times.txt"
     cp "$read/home-listing.txt" "$disks/home-listing.txt" 2>/dev/null || : >"$disks/home-listing.txt"
