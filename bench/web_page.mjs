@@ -39,8 +39,10 @@ async function timeToReady(context) {
 //                stand-in, twice (without and with a lease)
 async function callTimes(page, bytes, call) {
     return page.evaluate(async ([text, call]) => {
+        // Stored deflated, as the page's own start inflates it.
         const encoded = document.getElementById('settings-core-wasm').textContent.trim();
-        const core = await createSettingsCore({ wasmBinary: Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)) });
+        const deflated = Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0));
+        const core = await createSettingsCore({ wasmBinary: fflate.inflateSync(deflated) });
         const file = new Uint8Array(text);
         const textPointer = core._malloc(file.length);
         core.HEAPU8.set(file, textPointer);

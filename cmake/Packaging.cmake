@@ -11,6 +11,13 @@
 install(TARGETS player_settings RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT companion EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT notices EXCLUDE_FROM_ALL)
+# The licence texts of what the programs are and link on every target: their
+# own; the GNU C Library's (and libcsv's, where player_settings links it);
+# GCC's runtime with its exception. libraries-needed.txt names each library
+# with its licence.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSES/Apache-2.0.txt ${PROJECT_SOURCE_DIR}/LICENSES/LGPL-2.1-or-later.txt
+              ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt ${PROJECT_SOURCE_DIR}/LICENSES/GCC-exception-3.1.txt
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/LICENSES COMPONENT notices EXCLUDE_FROM_ALL)
 
 # Debian's name of the architecture, as the archives carry it.
 set(release_target ${CMAKE_SYSTEM_PROCESSOR})

@@ -159,7 +159,7 @@ int report_and_write(const char* file, const char* record, const char* output, c
         std::fprintf(streams.out, "repair %s on a blank record (no --record: lost values unknown) into %s\n", file,
                      output);
     RepairedText repaired;
-    if (!repair_every_sure(text.view(), before, repaired, streams.out, "repaired: ")) {
+    if (!repair_every_sure(text.view(), before, record != nullptr, repaired, streams.out, "repaired: ")) {
         report_errno(streams.err, file, ENOMEM);
         free_repaired_text(repaired);
         return exit_usage;

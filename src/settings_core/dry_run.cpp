@@ -173,6 +173,8 @@ bool run_both_starts(const NextStartInput& input, NextStart& start, const Memory
     start.stored = input.record;
     start.settings = input.record;
     bool changed = false;
+    if (start.text_given)
+        find_moved_secrets(input.text, input.record, start.moved_secrets);
     if (start.text_given && lseek(input.text, 0, SEEK_SET) == 0)
         changed = apply_settings_text(input.text, start.settings, console);
     const char* status = input.status != nullptr ? input.status : "";
@@ -246,7 +248,7 @@ std::string_view step_text(const StartSteps& steps, const StartStep& step)
     return {steps.text.data() + step.text};
 }
 
-std::string_view shown_argument(const PlayerSettings& settings, std::string_view argument, Secrets secrets,
+std::string_view shown_argument(const NextStart& start, std::string_view argument, Secrets secrets,
                                 std::span<char> room)
 {
     if (secrets == Secrets::revealed)
@@ -255,9 +257,10 @@ std::string_view shown_argument(const PlayerSettings& settings, std::string_view
     const std::string_view value = equals == std::string_view::npos ? argument : argument.substr(equals + 1);
     for (std::size_t i = 0; i < field_count; ++i) {
         const Field field = static_cast<Field>(i);
-        if (!is_secret_field(field) || value.empty())
+        if (!hides_as_secret(start.moved_secrets, field) || layout_of(field).type != FieldType::text ||
+            value.empty())
             continue;
-        const std::string_view secret = read_text(settings, field);
+        const std::string_view secret = read_text(start.settings, field);
         if (secret != value)
             continue;
         const std::size_t prefix = argument.size() - value.size();
@@ -268,4 +271,12 @@ std::string_view shown_argument(const PlayerSettings& settings, std::string_view
         return {room.data(), static_cast<std::size_t>(written)};
     }
     return argument;
+}
+
+void print_start_field(std::FILE* out, const NextStart& start, Field field, Secrets secrets)
+{
+    if (secrets == Secrets::masked && hides_as_secret(start.moved_secrets, field) && !is_secret_field(field))
+        std::fputs("(hidden)", out);
+    else
+        print_field_content(out, start.settings, field, secrets, true);
 }

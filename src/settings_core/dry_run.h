@@ -17,6 +17,7 @@
 #include "network/addresses.h"
 #include "settings/record_layout.h"
 #include "settings_core/field_display.h"
+#include "settings_core/moved_secrets.h"
 #include "settings_core/network_warnings.h"
 #include "start_up.h"
 #include "startup/system.h"
@@ -80,6 +81,8 @@ struct NextStart {
     // The network values the player takes but cannot bring up, as check
     // finds them on the settings after the import.
     NetworkWarnings warnings{};
+    // Fields the settings file gave a password's value: hidden as it is.
+    MovedSecrets moved_secrets{};
 };
 
 struct NextStartInput {
@@ -114,8 +117,12 @@ void for_each_argument(const StartSteps& steps, const StartStep& step, Each each
     }
 }
 
-// An argument as it may be shown: a secret field's text in it (the whole
+// An argument as it may be shown: a hidden field's text in it (the whole
 // argument, or what follows its "NAME=") becomes "(hidden)" unless revealed.
 // `room` holds the masked form when one is needed.
-std::string_view shown_argument(const PlayerSettings& settings, std::string_view argument, Secrets secrets,
+std::string_view shown_argument(const NextStart& start, std::string_view argument, Secrets secrets,
                                 std::span<char> room);
+
+// A field's content as next-start shows it: hidden as a password is where
+// the file gave it a password's value.
+void print_start_field(std::FILE* out, const NextStart& start, Field field, Secrets secrets);

@@ -31,6 +31,16 @@ enum class Uses : std::uint8_t {
     download,         // scheduled download On
 };
 
+// The lengths and ranges the player's network takes, which the rules check
+// and the sentences and the page's hints state.
+constexpr std::size_t longest_ssid = 32;
+constexpr std::size_t shortest_wpa_key = 8;
+constexpr std::size_t longest_wpa_key = 63;
+constexpr std::size_t hex_key_digits = 64; // a WPA key written as its 32 bytes
+constexpr std::size_t short_wep_key = 5;
+constexpr std::size_t long_wep_key = 13;
+constexpr unsigned highest_port = 65535;
+
 // What a rule found in its field.
 struct Problem {
     Finding finding;
@@ -225,7 +235,7 @@ std::optional<Problem> found_if(bool holds, Finding finding)
 std::optional<Problem> find_ssid_problem(const PlayerSettings& settings, const KnownFields&)
 {
     const std::size_t length = read_text(settings, Field::WiFi_SSID).size();
-    return found_if(length < 1 || length > 32, Finding::ssid_length);
+    return found_if(length < 1 || length > longest_ssid, Finding::ssid_length);
 }
 
 bool is_printable(char c)
@@ -241,7 +251,7 @@ bool is_hex_digit(char c)
 std::optional<Problem> find_wpa_key_problem(const PlayerSettings& settings, const KnownFields&)
 {
     const std::string_view key = read_text(settings, Field::WiFi_Encryption);
-    if (key.size() < 8 || key.size() > 63)
+    if (key.size() < shortest_wpa_key || key.size() > longest_wpa_key)
         return Problem{Finding::wpa_key_length};
     return found_if(!std::all_of(key.begin(), key.end(), is_printable), Finding::wpa_key_unprintable);
 }
@@ -250,7 +260,9 @@ std::optional<Problem> find_wep_key_problem(const PlayerSettings& settings, cons
 {
     const std::string_view key = read_text(settings, Field::WiFi_Encryption);
     const bool hex = std::all_of(key.begin(), key.end(), is_hex_digit);
-    return found_if(!(key.size() == 5 || key.size() == 13 || (hex && (key.size() == 10 || key.size() == 26))),
+    const bool characters = key.size() == short_wep_key || key.size() == long_wep_key;
+    const bool digits = hex && (key.size() == 2 * short_wep_key || key.size() == 2 * long_wep_key);
+    return found_if(!(characters || digits),
                     Finding::wep_key_length);
 }
 
@@ -266,7 +278,7 @@ bool is_port(std::string_view text)
     unsigned number = 0;
     for (const char c : text)
         number = number * 10 + static_cast<unsigned>(c - '0');
-    return number >= 1 && number <= 65535;
+    return number >= 1 && number <= highest_port;
 }
 
 template <Field field>
@@ -588,6 +600,22 @@ void print_gateway_problem(std::FILE* out, const PlayerSettings& settings, Findi
     }
 }
 
+void print_wep_key_lengths(std::FILE* out)
+{
+    std::fprintf(out, "a WEP key has %zu or %zu characters, or %zu or %zu hex digits", short_wep_key, long_wep_key,
+                 2 * short_wep_key, 2 * long_wep_key);
+}
+
+void print_wpa_key_lengths(std::FILE* out)
+{
+    std::fprintf(out, "a WPA or WPA2 key is a passphrase of %zu to %zu characters", shortest_wpa_key, longest_wpa_key);
+}
+
+void print_port_range(std::FILE* out)
+{
+    std::fprintf(out, "a port is a number from 1 to %u, in digits", highest_port);
+}
+
 void print_key_problem(std::FILE* out, const PlayerSettings& settings, Finding finding)
 {
     const std::size_t length = read_text(settings, Field::WiFi_Encryption).size();
@@ -598,15 +626,15 @@ void print_key_problem(std::FILE* out, const PlayerSettings& settings, Finding f
         return;
     }
     std::fprintf(out, "the key has %zu character%s; ", length, length == 1 ? "" : "s");
-    if (finding == Finding::wep_key_length)
-        std::fputs("a WEP key has 5 or 13 characters, or 10 or 26 hex digits, so the player cannot join the network; "
-                   "enter the key in one of these forms",
-                   out);
-    else
-        std::fputs("a WPA or WPA2 key is a passphrase of 8 to 63 characters, so the player cannot join the network; "
-                   "enter the passphrase: a key written as 64 hex digits does not fit this field, which takes 63 "
-                   "characters",
-                   out);
+    if (finding == Finding::wep_key_length) {
+        print_wep_key_lengths(out);
+        std::fputs(", so the player cannot join the network; enter the key in one of these forms", out);
+    } else {
+        print_wpa_key_lengths(out);
+        std::fprintf(out, ", so the player cannot join the network; enter the passphrase: a key written as %zu hex "
+                          "digits does not fit this field, which takes %zu characters",
+                     hex_key_digits, longest_wpa_key);
+    }
 }
 
 void print_finding(std::FILE* out, const PlayerSettings& settings, const NetworkWarning& warning)
@@ -649,9 +677,9 @@ void print_finding(std::FILE* out, const PlayerSettings& settings, const Network
                      fallback_name_server_1, fallback_name_server_2);
         break;
     case Finding::ssid_length:
-        std::fprintf(out, "the name has %zu bytes, and a wireless network's name (SSID) has 1 to 32, so the player "
+        std::fprintf(out, "the name has %zu bytes, and a wireless network's name (SSID) has 1 to %zu, so the player "
                           "cannot join it; enter the name the access point shows",
-                     read_text(settings, Field::WiFi_SSID).size());
+                     read_text(settings, Field::WiFi_SSID).size(), longest_ssid);
         break;
     case Finding::wpa_key_length:
     case Finding::wpa_key_unprintable:
@@ -669,8 +697,8 @@ void print_finding(std::FILE* out, const PlayerSettings& settings, const Network
         break;
     case Finding::port_range: {
         const std::string_view example = rule_of(warning.field, warning.finding).example;
-        std::fprintf(out, "a port is a number from 1 to 65535, in digits, so the player cannot use this one; enter "
-                          "one such as %.*s",
+        print_port_range(out);
+        std::fprintf(out, ", so the player cannot use this one; enter one such as %.*s",
                      static_cast<int>(example.size()), example.data());
         break;
     }
@@ -745,4 +773,34 @@ void print_labelled_network_warning(std::FILE* out, const PlayerSettings& settin
 {
     std::fputs(is_note(warning.finding) ? "note: " : "warning: ", out);
     print_network_warning(out, settings, warning, source);
+}
+
+void print_field_limits(std::FILE* out, Field field, const char* lead)
+{
+    const auto ruled = std::find_if(std::begin(network_rules), std::end(network_rules),
+                                    [&](const NetworkRule& rule) { return rule.field == field; });
+    if (ruled == std::end(network_rules))
+        return;
+    std::fputs(lead, out);
+    switch (ruled->uses) {
+    case Uses::static_addresses:
+        std::fprintf(out, "four numbers from 0 to 255 with dots between them and no leading zeros, such as %.*s",
+                     static_cast<int>(ruled->example.size()), ruled->example.data());
+        return;
+    case Uses::wireless:
+        std::fprintf(out, "a wireless network's name has 1 to %zu bytes", longest_ssid);
+        return;
+    case Uses::wpa_key:
+    case Uses::wep_key:
+    case Uses::no_key:
+        print_wpa_key_lengths(out);
+        std::fputs("; ", out);
+        print_wep_key_lengths(out);
+        return;
+    case Uses::ftp_server:
+    case Uses::http_server:
+    case Uses::download:
+        print_port_range(out);
+        return;
+    }
 }

@@ -90,5 +90,11 @@ void print_network_warning(std::FILE* out, const PlayerSettings& settings, const
 void print_labelled_network_warning(std::FILE* out, const PlayerSettings& settings, const NetworkWarning& warning,
                                     ValueSource source);
 
+// What the player's network takes in this field, after `lead`, from the
+// limits the warnings check (lengths, ranges, the form of an address), so
+// that they can be said before anything is typed; nothing for a field no
+// network rule reads.
+void print_field_limits(std::FILE* out, Field field, const char* lead);
+
 // The 0-based position of the field's entry in the settings file.
 std::size_t position_of_field(Field field);

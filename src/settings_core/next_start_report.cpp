@@ -30,7 +30,7 @@ void print_program(std::FILE* out, const NextStart& start, const StartStep& step
     for_each_argument(start.steps, step, [&](std::string_view argument) {
         char room[64];
         std::fputs(" [", out);
-        print_escaped_step_text(out, shown_argument(start.settings, argument, secrets, room));
+        print_escaped_step_text(out, shown_argument(start, argument, secrets, room));
         std::fputc(']', out);
     });
 }
@@ -171,7 +171,7 @@ void print_saved_changes(std::FILE* out, const NextStart& start, Secrets secrets
 {
     for_each_saved_change(start, [&](std::string_view key, Field field) {
         std::fprintf(out, "  %-26.*s ", static_cast<int>(key.size()), key.data());
-        print_field_content(out, start.settings, field, secrets, true);
+        print_start_field(out, start, field, secrets);
         std::fputc('\n', out);
     });
 }

@@ -8,8 +8,16 @@
 #include "settings_core/check_report.h"
 #include "settings_core/entry_reading.h"
 #include "settings_core/export_text.h"
+#include "settings_core/field_display.h"
 
 namespace {
+
+// The record lost values are taken from, and whether it is the player's
+// (false: a blank record, since none was given).
+struct RecordUse {
+    const PlayerSettings& record;
+    bool known;
+};
 
 struct ByteRange {
     std::size_t begin = 0;
@@ -325,18 +333,62 @@ bool value_needs_restoring(const Replay& replay, std::size_t position)
     return (verdict == Verdict::value_lost || verdict == Verdict::leftover) && entry_is_whole(replay, position);
 }
 
+// Whether the entry written from the record is left out, as export leaves
+// a value no settings file can carry.
+bool written_left_out(const PlayerSettings& record, std::size_t position)
+{
+    const EntryRule& rule = import_entries[position];
+    return rule.kind != EntryKind::skipped && unexportable_value(record, rule) != Unexportable::none;
+}
+
+// Where the values of the `count` entries from `position` on come from
+// when the file carries none: the record's, written as export writes them.
+// Without a record the record is blank, which holds no word and no text a
+// file can carry: those entries are left out and the player keeps its own,
+// and a number takes the blank record's 0.
+void print_record_values(std::FILE* out, const RecordUse& use, std::size_t position, std::size_t count)
+{
+    const bool one = count == 1;
+    if (use.known) {
+        std::fprintf(out, ", with %s value%s from the record", one ? "its" : "their", one ? "" : "s");
+        return;
+    }
+    std::size_t left_out = 0, valued = 0, last_valued = position;
+    for (std::size_t at = position; at < position + count && at < import_entry_count; ++at) {
+        if (import_entries[at].kind == EntryKind::skipped)
+            continue;
+        if (written_left_out(use.record, at)) {
+            ++left_out;
+        } else {
+            ++valued;
+            last_valued = at;
+        }
+    }
+    if (valued == 0) {
+        std::fputs(", left out (no record to take it from): the player keeps what it holds", out);
+    } else if (left_out == 0 && valued == 1) {
+        std::fputs(", with ", out);
+        print_field_content(out, use.record, import_entries[last_valued].field, Secrets::masked, false);
+        std::fputs(", the value of a blank record (no record to take it from)", out);
+    } else {
+        std::fputs(", left out where a blank record holds no value a file can carry, else with a blank record's "
+                   "value (no record to take it from)",
+                   out);
+    }
+}
+
 // "Keeping its value", or where the value comes from.
-void print_value_source(std::FILE* out, EntryReading reading, const char* its)
+void print_value_source(std::FILE* out, EntryReading reading, const RecordUse& use, std::size_t position)
 {
     if (reading == EntryReading::value_carried)
-        std::fprintf(out, ", keeping %s value", its);
+        std::fputs(", keeping its value", out);
     else if (reading == EntryReading::left_out)
         std::fputs(", left out as export leaves it", out);
     else
-        std::fprintf(out, ", with %s value from the record", its);
+        print_record_values(out, use, position, 1);
 }
 
-void print_missing_entries_label(std::FILE* out, std::size_t position, std::size_t count)
+void print_missing_entries_label(std::FILE* out, std::size_t position, std::size_t count, const RecordUse& use)
 {
     std::fputs("Put ", out);
     print_entry_label(out, position);
@@ -344,8 +396,8 @@ void print_missing_entries_label(std::FILE* out, std::size_t position, std::size
         std::fputs(more + 1 == count ? " and " : ", ", out);
         print_entry_label(out, position + more);
     }
-    std::fprintf(out, " back in %s place%s, with %s value%s from the record", count == 1 ? "its" : "their",
-                 count == 1 ? "" : "s", count == 1 ? "its" : "their", count == 1 ? "" : "s");
+    std::fprintf(out, " back in %s place%s", count == 1 ? "its" : "their", count == 1 ? "" : "s");
+    print_record_values(out, use, position, count);
 }
 
 } // namespace
@@ -363,8 +415,9 @@ ClearRepair repair_at(const Replay& replay, std::size_t position, std::size_t& c
     return value_needs_restoring(replay, position) ? ClearRepair::restore_value : ClearRepair::none;
 }
 
-void print_repair_label(std::FILE* out, const Replay& replay, std::size_t position)
+void print_repair_label(std::FILE* out, const Replay& replay, std::size_t position, bool with_record)
 {
+    const RecordUse use{replay.before, with_record};
     std::size_t count = 0;
     switch (repair_at(replay, position, count)) {
     case ClearRepair::none:
@@ -380,13 +433,13 @@ void print_repair_label(std::FILE* out, const Replay& replay, std::size_t positi
         std::fputs(" back into their places", out);
         break;
     case ClearRepair::insert_missing_entries:
-        print_missing_entries_label(out, position, count);
+        print_missing_entries_label(out, position, count, use);
         break;
     case ClearRepair::realign_entry:
         std::fputs("Write ", out);
         print_entry_label(out, position - 1);
         std::fputs(" again in its place", out);
-        print_value_source(out, read_entry_value(replay.scan, position - 1, count), "its");
+        print_value_source(out, read_entry_value(replay.scan, position - 1, count), use, position - 1);
         break;
     case ClearRepair::drop_repeated_entry:
         std::fputs("Drop the second ", out);
@@ -397,19 +450,23 @@ void print_repair_label(std::FILE* out, const Replay& replay, std::size_t positi
         std::fputs("Write ", out);
         print_entry_label(out, log_del_position);
         std::fputs(" and the two placeholder entries after it again in their places", out);
-        print_value_source(out, log_del_reading(replay.scan), "its");
+        print_value_source(out, log_del_reading(replay.scan), use, log_del_position);
         break;
     case ClearRepair::restore_value:
         std::fputs("Write ", out);
         print_entry_label(out, position);
-        std::fputs(" again in its place, with its value from the record", out);
+        std::fputs(" again in its place", out);
+        print_record_values(out, use, position, 1);
         break;
     case ClearRepair::shift_values_back:
-        std::fprintf(out, "Move the values from line %u on back %s by one line, with the value of ",
+        std::fprintf(out, "Move the values from line %u on back %s by one line, with %s",
                      static_cast<unsigned>(replay.scan.tokens[3 * position].line),
-                     replay.shift.direction == ShiftDirection::up ? "down" : "up");
+                     replay.shift.direction == ShiftDirection::up ? "down" : "up", use.known ? "the value of " : "");
         print_entry_label(out, replay.shift.unknown);
-        std::fputs(" from the record", out);
+        if (use.known)
+            std::fputs(" from the record", out);
+        else
+            print_record_values(out, use, replay.shift.unknown, 1);
         break;
     }
 }

@@ -28,8 +28,10 @@
 ClearRepair repair_at(const Replay& replay, std::size_t position, std::size_t& count);
 
 // What the repair offered at this position does, in one sentence without a
-// line break: the words of the page's button.
-void print_repair_label(std::FILE* out, const Replay& replay, std::size_t position);
+// line break: the words of the page's button. `with_record` says whether
+// replay.before is the player's record; without one it is blank, and the
+// words say what a lost value is then written as.
+void print_repair_label(std::FILE* out, const Replay& replay, std::size_t position, bool with_record);
 
 // Writes the repaired file; false when there is no clear repair here. An
 // entry put back or written again keeps the value the file carries; where

@@ -61,8 +61,8 @@ bool repair_once(RepairedText& repaired, const Replay& replay, std::size_t posit
 
 } // namespace
 
-bool repair_every_sure(std::span<const std::uint8_t> text, const PlayerSettings& record, RepairedText& repaired,
-                       std::FILE* log, const char* lead)
+bool repair_every_sure(std::span<const std::uint8_t> text, const PlayerSettings& record, bool with_record,
+                       RepairedText& repaired, std::FILE* log, const char* lead)
 {
     repaired = RepairedText{};
     if (!copy_text(text, repaired))
@@ -78,7 +78,7 @@ bool repair_every_sure(std::span<const std::uint8_t> text, const PlayerSettings&
         if (!repair_once(repaired, replay, position, record))
             return true;
         std::fputs(lead, log);
-        print_repair_label(log, replay, position);
+        print_repair_label(log, replay, position, with_record);
         std::fputc('\n', log);
     }
     return true;

@@ -19,10 +19,11 @@ struct RepairedText {
     std::span<const std::uint8_t> view() const { return {bytes, length}; }
 };
 
-// Makes every sure repair of `text` on `record`, the first position's
-// first; `log` receives each repair's words, one a line after `lead`, as
-// it is made. False when memory runs out.
-bool repair_every_sure(std::span<const std::uint8_t> text, const PlayerSettings& record, RepairedText& repaired,
-                       std::FILE* log, const char* lead);
+// Makes every sure repair of `text` on `record` (the player's when
+// `with_record`, else a blank one), the first position's first; `log`
+// receives each repair's words, one a line after `lead`, as it is made.
+// False when memory runs out.
+bool repair_every_sure(std::span<const std::uint8_t> text, const PlayerSettings& record, bool with_record,
+                       RepairedText& repaired, std::FILE* log, const char* lead);
 
 void free_repaired_text(RepairedText& repaired);

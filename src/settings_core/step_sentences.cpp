@@ -191,7 +191,7 @@ void print_argument_value(std::FILE* out, const NextStart& start, const StartSte
         if (index++ != wanted)
             return;
         char room[64];
-        std::string_view shown = shown_argument(start.settings, argument, secrets, room);
+        std::string_view shown = shown_argument(start, argument, secrets, room);
         if (!row.arguments[wanted].empty() && row.arguments[wanted].back() == '=')
             shown.remove_prefix(row.arguments[wanted].size());
         if (shown.empty())

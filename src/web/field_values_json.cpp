@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "settings_core/export_text.h"
+#include "settings_core/field_display.h"
 #include "settings_core/field_labels.h"
 #include "settings_core/network_warnings.h"
 #include "settings_core/replay.h"
@@ -131,6 +132,25 @@ bool is_byte_number(std::string_view value)
 }
 
 } // namespace
+
+void print_field_hint(std::FILE* out, const EntryRule& rule)
+{
+    switch (rule.kind) {
+    case EntryKind::choice:
+        std::fputs("One of: ", out);
+        print_words(out, rule.field, ", ");
+        return;
+    case EntryKind::number:
+        std::fputs("A whole number from 0 to 255", out);
+        return;
+    case EntryKind::text:
+        std::fprintf(out, "At most %zu characters, no blanks", longest_text_value(rule.field));
+        print_field_limits(out, rule.field, "; ");
+        return;
+    case EntryKind::skipped:
+        return;
+    }
+}
 
 void write_values(std::FILE* out, const PlayerSettings& settings)
 {

@@ -4,15 +4,20 @@
 // (fflate's browser build, pinned by tests/web/package-lock.json), its own
 // script and the release's version inlined, and a Content-Security-Policy
 // that allows exactly those inline parts, by their hashes, and no
-// connection of any kind.
+// connection of any kind. The WebAssembly and the licence texts of the
+// About are stored deflated (raw deflate, base64), which the page inflates
+// with the fflate it carries anyway: the page stays one small file.
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
+import { deflateRawSync } from 'node:zlib';
+import { pageNotices } from './page_notices.mjs';
 
 function options(argv) {
     const named = {};
     for (let i = 2; i < argv.length; i += 2)
         named[argv[i].replace(/^--/, '')] = argv[i + 1];
-    for (const name of ['template', 'style', 'script', 'core', 'zip', 'wasm', 'version', 'output'])
+    for (const name of ['template', 'style', 'script', 'core', 'zip', 'wasm', 'version', 'output',
+        'apache', 'libcsv-copyright', 'lgpl', 'emscripten', 'musl', 'fflate'])
         if (!named[name])
             throw new Error(`inline_page: --${name} is missing`);
     return named;
@@ -34,7 +39,9 @@ const style = inlinable(readFileSync(named.style, 'utf8'), 'style', named.style)
 const core = inlinable(readFileSync(named.core, 'utf8'), 'script', named.core);
 const script = inlinable(readFileSync(named.script, 'utf8'), 'script', named.script);
 const zip = inlinable(readFileSync(named.zip, 'utf8'), 'script', named.zip);
-const wasm = readFileSync(named.wasm).toString('base64');
+const deflated = (bytes) => deflateRawSync(bytes, { level: 9, memLevel: 9 }).toString('base64');
+const wasm = deflated(readFileSync(named.wasm));
+const notices = deflated(Buffer.from(JSON.stringify(pageNotices(named)), 'utf8'));
 
 const policy = [
     "default-src 'none'",
@@ -52,7 +59,7 @@ const policy = [
     "base-uri 'none'",
 ].join('; ');
 
-const parts = { policy, style, core, zip, script, wasm, version: named.version };
+const parts = { policy, style, core, zip, script, wasm, notices, version: named.version, libcsv: named.libcsv };
 const page = readFileSync(named.template, 'utf8').replace(/\{\{(\w+)\}\}/g, (whole, name) => {
     if (!(name in parts))
         throw new Error(`inline_page: the template names an unknown part ${whole}`);

@@ -10,6 +10,7 @@
 
 #include "settings_core/bytes_in_memory.h"
 #include "settings_core/dry_run.h"
+#include "settings_core/network_warnings.h"
 #include "settings_core/next_start_report.h"
 #include "settings_core/step_sentences.h"
 #include "web/json_output.h"
@@ -47,6 +48,7 @@ void write_warning(std::FILE* out, const NextStart& start, const NetworkWarning&
 {
     std::fputs(first ? "{" : ",{", out);
     json_member(out, "note", is_note(warning.finding), true);
+    json_member(out, "position", static_cast<long>(position_of_field(warning.field) + 1));
     json_name(out, "text");
     json_sentence(out, [&](std::FILE* sentence) {
         print_labelled_network_warning(sentence, start.settings, warning, value_source(start, warning.field));
@@ -123,7 +125,7 @@ void write_record(std::FILE* out, const NextStart& start, Secrets secrets)
         first = false;
         json_member(out, "key", key, true);
         json_name(out, "value");
-        json_sentence(out, [&](std::FILE* value) { print_field_content(value, start.settings, field, secrets, true); });
+        json_sentence(out, [&](std::FILE* value) { print_start_field(value, start, field, secrets); });
         std::fputc('}', out);
     });
     std::fputc(']', out);

@@ -174,6 +174,7 @@
         const record = blankRecord();
         record.set(bytes.subarray(0, record.length));
         state.base = record;
+        state.baseName = name;
         state.record = new Uint8Array(record);
         // The player application's own bytes after the settings, kept as the
         // command line keeps them.
@@ -223,7 +224,6 @@
     // Counts the files opened, so that a reader of the page knows when one
     // has been taken in.
     function openBytes(name, bytes, asRecord) {
-        state.repaired = false;
         if (asRecord)
             openRecord(name, bytes);
         else
@@ -257,6 +257,30 @@
         if (records.length > 0 && texts.length > 0)
             element('opened').textContent = `Opened the record ${records.at(-1)[0]} and the settings file ${texts.at(-1)[0]}, checked against it.`;
         element(state.text ? 'report-heading' : 'opened').focus();
+    }
+
+    // The settings file opened beside the record is put away: the page
+    // shows the record alone, as after opening it, and a record opened next
+    // no longer checks the old file again.
+    function closeText() {
+        const name = state.textName;
+        state.text = null;
+        state.textName = null;
+        state.notTaken = 0;
+        element('report-section').hidden = true;
+        if (state.base) {
+            state.record = new Uint8Array(state.base);
+            state.fromFile = true;
+            showForm();
+            element('opened').textContent = `Closed the settings file ${name}: the page shows the record ${state.baseName} alone. A settings file opened next is checked against it.`;
+        } else {
+            state.record = null;
+            hideSummary();
+            for (const id of ['settings', 'skip-link', 'next-start-section', 'fleet-section'])
+                element(id).hidden = true;
+            element('opened').textContent = `Closed the settings file ${name}. Open a settings file or a record, or start from an empty record.`;
+        }
+        element('opened').focus();
     }
 
     // ---- The report: what the player would do with the file.
@@ -347,6 +371,7 @@
     function showNotTaken(report) {
         const list = element('not-taken-list');
         const missed = report.positions.filter((position) => !position.taken);
+        state.notTaken = missed.length;
         list.replaceChildren(...missed.map((position) => {
             const entry = state.layout.entries[position.position - 1];
             const item = document.createElement('span');
@@ -394,14 +419,6 @@
             button.addEventListener('click', () => repair(position.position, position.repair));
             repairs.append(button);
         }
-        if (state.repaired) {
-            const save = document.createElement('button');
-            save.type = 'button';
-            save.id = 'save-repaired';
-            save.textContent = 'Save the repaired file';
-            save.addEventListener('click', () => offer(state.text, 'QuillonSetting.txt', 'text/plain'));
-            repairs.append(save);
-        }
     }
 
     function repair(position, what) {
@@ -410,11 +427,12 @@
             element('opened').textContent = 'The settings code found nothing to repair there.';
             return;
         }
-        state.repaired = true;
         openText(state.textName, repaired);
-        element('opened').textContent = `Repaired ${state.textName} (${what.charAt(0).toLowerCase() + what.slice(1)}) and checked it again.`;
+        // The form now holds the repaired file, and its one save saves it.
+        element('opened').textContent = `Repaired ${state.textName} (${what.charAt(0).toLowerCase() + what.slice(1)}) and checked it again: ` +
+            'the form holds the repaired file. Save it with "Save the settings file".';
         // The button pressed is gone with the old report; the new verdict
-        // takes the focus, and the next Tab reaches the save of the repair.
+        // takes the focus, and the next Tab reaches the link to the save.
         element('report-verdict').focus();
         document.body.dataset.opened = String(Number(document.body.dataset.opened || 0) + 1);
     }
@@ -485,14 +503,6 @@
         return input;
     }
 
-    function hintFor(entry) {
-        if (entry.kind === 'choice')
-            return `One of: ${entry.words.join(', ')}`;
-        if (entry.kind === 'number')
-            return 'A whole number from 0 to 255';
-        return `At most ${entry.most} characters, no blanks`;
-    }
-
     // GOV.UK's character count: how many characters are left, or how many
     // too many, as the player counts them (bytes).
     function showCount(entry, control) {
@@ -528,7 +538,9 @@
         const hint = document.createElement('p');
         hint.className = 'hint';
         hint.id = `hint-${entry.position}`;
-        hint.textContent = hintFor(entry);
+        // The settings code's own words: the field's list, range or
+        // length, and what the player's network takes in it.
+        hint.textContent = entry.hint;
         const error = document.createElement('p');
         error.className = 'error-message';
         error.id = `error-${entry.position}`;
@@ -841,9 +853,26 @@
             return;
         }
         offer(text, 'QuillonSetting.txt', 'text/plain');
-        element('save-status').textContent = (withoutPasswords
-            ? 'Saved QuillonSetting.txt without passwords, and checked: the player takes every entry but the five password entries, which it ignores, keeping the WiFi key and passwords it has.'
-            : 'Saved QuillonSetting.txt, and checked: the player would take every entry of this file.') + savedWarnings();
+        element('save-status').textContent = savedSentence(withoutPasswords) + savedWarnings();
+    }
+
+    // What the one save of the settings file wrote: its name, its entries,
+    // and what it leaves out.
+    function savedSentence(withoutPasswords) {
+        const entries = state.layout.entries.length;
+        const settings = state.layout.entries.filter((entry) => entry.kind !== 'skipped').length;
+        const passwords = state.layout.entries.filter((entry) => entry.secret);
+        const written = `${entries} entries (the form's ${settings} settings and ${entries - settings} placeholders)`;
+        let sentence = withoutPasswords
+            ? `Saved QuillonSetting.txt without passwords, and checked: ${written}, ${passwords.length} of them left out ` +
+              `(${passwords.map((entry) => entry.key).join(', ')}), which the player ignores, keeping the WiFi key and passwords it has; it takes every other entry.`
+            : `Saved QuillonSetting.txt, and checked: ${written}; the player would take every entry of this file.`;
+        if (state.text && state.notTaken > 0) {
+            const settings = state.notTaken === 1 ? '1 setting' : `${state.notTaken} settings`;
+            sentence += ` It does not carry the values ${state.textName} gives ${settings} that the player would not take from it ` +
+                '(listed under the report): it holds the record\'s values there.';
+        }
+        return sentence;
     }
 
     function saveRecord() {
@@ -1131,15 +1160,37 @@
         }
     }
 
-    // The start's warnings and notes, as check words them.
+    // The start's warnings and notes, as check words them. A value typed
+    // and refused never reached the settings: a warning about that field
+    // speaks of the value the player keeps, and says so first.
     function fillWarnings(list, warnings) {
         list.replaceChildren();
         for (const warning of warnings) {
             const item = document.createElement('li');
             item.className = warning.note ? 'step-note' : 'step-warning';
             withPathBreaks(item, warning.text);
+            if (state.refused.has(warning.position)) {
+                const kept = document.createElement('strong');
+                kept.className = 'kept-value';
+                kept.textContent = 'About the value the settings keep, not the one typed, which was refused: ';
+                item.prepend(kept);
+            }
             list.append(item);
         }
+    }
+
+    // The settings whose typed value was refused, named, or ''.
+    function refusedValues() {
+        const names = [...state.refused.keys()].sort((a, b) => a - b)
+            .map((position) => state.layout.entries[position - 1])
+            .map((entry) => `${entry.label} ${entry.key}`);
+        if (names.length === 0)
+            return '';
+        const values = names.length === 1 ? 'value' : 'values';
+        const one = names.length === 1;
+        return `The ${values} typed for ${names.join(', ')} ${one ? 'was' : 'were'} refused (see the error under ` +
+            `${one ? 'its field' : 'their fields'}): the settings keep the last ${one ? 'value that field' : 'values those fields'} took, ` +
+            `and this start, its warnings included, is about ${one ? 'that value' : 'those values'}, not what was typed.`;
     }
 
     function showNextStartWarnings(start) {
@@ -1159,6 +1210,8 @@
                 ? 'With the settings file this form saves, on the record opened.'
                 : 'With the settings file this form saves, on a stored record whose values are not known here, taken as blank. A player that holds no record at all fails the save and keeps both files on the stick (player_settings next-start --no-record shows that start).')
             : 'The form holds a value no settings file can carry: shown is a start with the settings as the form holds them, without a settings file.';
+        element('next-start-refused').textContent = refusedValues();
+        element('next-start-refused').hidden = state.refused.size === 0;
         const steps = element('next-start-steps');
         steps.replaceChildren();
         for (const step of start.steps) {
@@ -1191,7 +1244,9 @@
             const item = document.createElement('li');
             const key = document.createElement('code');
             key.textContent = change.key;
-            item.append(key, ` ${change.value}`);
+            const value = document.createElement('span');
+            withPathBreaks(value, ` ${change.value}`, true);
+            item.append(key, value);
             changes.append(item);
         }
         withPathBreaks(element('next-start-stick'), start.stick);
@@ -1227,6 +1282,13 @@
                 openFiles(files).catch(showFailure);
             event.target.value = '';
         });
+        element('close-text').addEventListener('click', closeText);
+        for (const [link, target] of [['to-settings', 'settings-heading'], ['to-save', 'save']])
+            element(link).addEventListener('click', (event) => {
+                event.preventDefault();
+                element(target).scrollIntoView();
+                element(target).focus();
+            });
         element('empty-record').addEventListener('click', () => {
             state.base = null;
             state.text = null;
@@ -1252,7 +1314,30 @@
             event.target.value = '';
         });
         element('fleet-archive').addEventListener('click', saveFleetArchive);
+        element('notices').addEventListener('toggle', showNotices);
         dropFiles(element('roster-drop'), (files) => openRoster(files[0]).catch(showFailure));
+    }
+
+    // Raw deflate, base64, in an inert script element (see inline_page.mjs).
+    function deflatedBytes(id) {
+        return Uint8Array.from(atob(element(id).textContent.trim()), (c) => c.charCodeAt(0));
+    }
+
+    // The licence texts are inflated when the About's list is first opened:
+    // none of that work delays the page's start.
+    function showNotices() {
+        const list = element('notice-texts');
+        if (!element('notices').open || list.childElementCount > 0)
+            return;
+        const notices = JSON.parse(fflate.strFromU8(fflate.inflateSync(deflatedBytes('notices-deflated'))));
+        for (const notice of notices) {
+            const heading = document.createElement('h3');
+            heading.textContent = notice.title;
+            const text = document.createElement('pre');
+            text.className = 'notice-text';
+            text.textContent = notice.text;
+            list.append(heading, text);
+        }
     }
 
     function showFailure(error) {
@@ -1260,8 +1345,7 @@
     }
 
     async function start() {
-        const encoded = element('settings-core-wasm').textContent.trim();
-        const binary = Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0));
+        const binary = fflate.inflateSync(deflatedBytes('settings-core-wasm'));
         state.core = await createSettingsCore({ wasmBinary: binary });
         state.layout = takeJson(state.core._settings_entries());
         buildForm();

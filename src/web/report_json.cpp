@@ -32,7 +32,7 @@ void write_repair(std::FILE* out, const ReportInput& input, std::size_t position
     if (repair_at(input.replay, position, count) == ClearRepair::none)
         return;
     json_name(out, "repair");
-    json_sentence(out, [&](std::FILE* label) { print_repair_label(label, input.replay, position); });
+    json_sentence(out, [&](std::FILE* label) { print_repair_label(label, input.replay, position, input.with_record); });
 }
 
 // The entry at `position` has tokens lost or gained, which moved every

@@ -41,6 +41,8 @@ void write_entry_description(std::FILE* out, std::size_t position)
     json_member(out, "inputMode", input_mode_of(rule.field));
     json_member(out, "secret", is_secret_key(rule.key));
     json_member(out, "most", static_cast<long>(longest_text_value(rule.field)));
+    json_name(out, "hint");
+    json_sentence(out, [&](std::FILE* hint) { print_field_hint(hint, rule); });
     json_name(out, "words");
     std::fputc('[', out);
     const char* before = "";

@@ -23,6 +23,10 @@ void print_field_name(std::FILE* out, const EntryRule& rule);
 // record. A position's notes hold check's "warning:" and "note:" lines.
 void write_check_report(std::FILE* out, std::span<const std::uint8_t> text, const PlayerSettings* record);
 
+// What the form says under a field before anything is typed: its words,
+// or its range, or its length and what the player's network takes in it.
+void print_field_hint(std::FILE* out, const EntryRule& rule);
+
 // [{position,value,problem}] for the 57 settings.
 void write_values(std::FILE* out, const PlayerSettings& settings);
 

@@ -205,6 +205,10 @@ TEST(RepairCommand, refuses_to_write_over_the_file_it_repairs_unless_asked)
     // out, which the player ignores, and that is left to the technician.
     const ToolRun in_place = run_tool(folder, {"repair", folder.path("QuillonSetting.txt"), "--in-place"});
     EXPECT_EQ(in_place.status, 1) << in_place.all();
+    EXPECT_NE(in_place.out.find("repaired: Put Network mask [Mask] back in its place, left out (no record to take it from): "
+                                "the player keeps what it holds\n"),
+              std::string::npos)
+        << in_place.out;
     EXPECT_NE(in_place.out.find("left undecided at position 4, Network mask [Mask]: left out"), std::string::npos)
         << in_place.out;
     EXPECT_NE(read_whole_file(folder.path("QuillonSetting.txt")).find("\n#[Mask] "), std::string::npos);

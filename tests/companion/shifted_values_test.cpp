@@ -3,9 +3,11 @@
 // starting line, up and down, on random records. Each shift the values'
 // kinds can show is found and moved back to the record's values; no file
 // whose values were merely edited (each of its own kind) is called
-// shifted; and no password of a shifted file is ever shown, whichever key's
-// line it landed on.
+// shifted; and no password of a shifted file is ever shown, by check or by
+// next-start, whichever key's line it landed on.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -19,8 +21,11 @@
 #include "companion_fixtures.h"
 #include "settings_core/bytes_in_memory.h"
 #include "settings_core/check_report.h"
+#include "settings_core/dry_run.h"
 #include "settings_core/export_text.h"
 #include "settings_core/field_display.h"
+#include "settings_core/next_start_report.h"
+#include "settings_core/step_sentences.h"
 #include "settings_core/repair_all.h"
 #include "settings_core/value_kinds.h"
 #include "settings/record_fields.h"
@@ -128,6 +133,34 @@ void check_on(const std::string& text, const PlayerSettings& record, Checked& ch
     });
 }
 
+// All that next-start shows of the start on this record and file, secrets
+// hidden: each step with its sentence and warnings, the resolver file, the
+// fields the save changes and the warnings' summary.
+std::string next_start_shown(const std::string& text, const PlayerSettings& record)
+{
+    NextStartInput input;
+    input.record = record;
+    input.text = open_bytes_as_file(bytes_of(text));
+    NextStart start;
+    const bool done = input.text >= 0 && dry_run_next_start(input, start);
+    if (input.text >= 0)
+        close(input.text);
+    if (!done)
+        return "the dry run failed";
+    return printed([&](std::FILE* out) {
+        for (std::size_t i = 0; i < start.steps.count; ++i) {
+            print_step_sentence(out, start, start.steps.steps[i], Secrets::masked);
+            std::fputc('\n', out);
+            print_step(out, start, start.steps.steps[i], Secrets::masked);
+            std::fputc('\n', out);
+            print_step_warnings(out, start, i, "  ");
+        }
+        print_resolver_lines(out, start, "  ");
+        print_saved_changes(out, start, Secrets::masked);
+        print_warnings_summary(out, start);
+    });
+}
+
 // How many values of the shifted run fit no value of their own kind: the
 // only sign a shift leaves.
 int telling_values(const std::array<std::string, import_entry_count>& shifted, std::size_t first, std::size_t last)
@@ -182,6 +215,14 @@ TEST(ShiftedValues, are_found_from_every_line_up_and_down_and_moved_back_to_the_
                             << label << ": a password is shown\n" << checked.report;
                     }
                 }
+                const std::string shown = next_start_shown(text, record);
+                for (std::size_t position = 0; position < import_entry_count; ++position) {
+                    const EntryRule& rule = import_entries[position];
+                    if (rule.kind != EntryKind::skipped && is_secret_field(rule.field)) {
+                        ASSERT_EQ(shown.find(values[position]), std::string::npos)
+                            << label << ": next-start shows a password\n" << shown;
+                    }
+                }
                 const bool telling = telling_values(shifted, first, import_entry_count - 1) >= 2;
                 if (!telling && shift.direction == ShiftDirection::none) {
                     ++tally.without_sign;
@@ -197,7 +238,7 @@ TEST(ShiftedValues, are_found_from_every_line_up_and_down_and_moved_back_to_the_
                         << label << ", position " << position + 1 << "\n" << checked.report;
                 ++tally.found;
                 RepairedText repaired;
-                ASSERT_TRUE(repair_every_sure(bytes_of(text), record, repaired, log, "")) << label;
+                ASSERT_TRUE(repair_every_sure(bytes_of(text), record, true, repaired, log, "")) << label;
                 PlayerSettings after = record;
                 apply_settings_bytes(repaired.view(), after);
                 free_repaired_text(repaired);

@@ -34,7 +34,8 @@ campaign_switch() { # ORDER
     *) return 1 ;;
     esac
 }
-campaign_self_check_switches=(BOOT_SETUP_DELETE_BEFORE_SAVE BOOT_SETUP_SAVE_IN_TWO_REQUESTS BOOT_SETUP_DELETE_BEFORE_FSYNC)
+campaign_self_check_switches=(BOOT_SETUP_DELETE_BEFORE_SAVE BOOT_SETUP_SAVE_IN_TWO_REQUESTS BOOT_SETUP_DELETE_BEFORE_FSYNC
+    BOOT_SETUP_TRUNCATE_BEFORE_WRITE BOOT_SETUP_RENAME_WITHOUT_FSYNC)
 
 # --- building what the campaign boots -------------------------------------
 

@@ -8,10 +8,13 @@
 # unpacked, holding exactly the install tree, the start-up script naming
 # the program it holds, programs built for the architecture in the
 # archive's name, stripped, boot_setup needing only the C library, the
-# libraries its programs load named in it, and player_settings --version
+# libraries its programs load named in it with their licences, whose texts
+# it holds, and player_settings --version
 # naming the version (run under qemu-user for the device's targets); the
-# page's About naming the version; the source archive holding the tracked
-# files and a VERSION file that gives the same version without git.
+# page's About naming the version and carrying the licence texts, within
+# 300,000 bytes; the source archive holding the tracked files (the licence
+# texts in LICENSES/ and the web tests' lockfile among them) and a VERSION
+# file that gives the same version without git.
 #   check_release.sh DIR SOURCE_DIR
 set -uo pipefail
 
@@ -58,6 +61,10 @@ tree='etc/init.d/S40boot_setup
 usr/bin/boot_setup
 usr/bin/player_settings
 usr/share/doc/boot_setup/LICENSE
+usr/share/doc/boot_setup/LICENSES/Apache-2.0.txt
+usr/share/doc/boot_setup/LICENSES/GCC-exception-3.1.txt
+usr/share/doc/boot_setup/LICENSES/GPL-3.0-or-later.txt
+usr/share/doc/boot_setup/LICENSES/LGPL-2.1-or-later.txt
 usr/share/doc/boot_setup/THIRD-PARTY-NOTICES.md
 usr/share/doc/boot_setup/libraries-needed.txt
 usr/share/udhcpc/default.script'
@@ -136,7 +143,19 @@ for target in "${!machine[@]}"; do
         grep -qxF "usr/bin/$program: $(needed "$work/$target/usr/bin/$program")" "$note" ||
             fail "$target: libraries-needed.txt does not name what $program loads, $(needed "$work/$target/usr/bin/$program")"
     done
+    # Every library a program loads is named with its licence, whose texts
+    # the archive holds as the tree has them.
+    for library in $(needed "$work/$target/usr/bin/boot_setup") $(needed "$work/$target/usr/bin/player_settings"); do
+        licence=$(grep "^$library: " "$note") || { fail "$target: libraries-needed.txt gives no licence for $library"; continue; }
+        texts=$(grep -o 'LICENSES/[A-Za-z0-9.+-]*\.txt' <<<"$licence") || { fail "$target: no licence text named for $library"; continue; }
+        for text in $texts; do
+            cmp -s "$work/$target/usr/share/doc/boot_setup/$text" "$source/$text" ||
+                fail "$target: the archive's $text is not the tree's ($library)"
+        done
+    done
     if [ "$target" = x86_64 ]; then
+        grep -qx 'libcsv.so.3: libcsv 3, LGPL-2.1-or-later .*not in this archive: install it.*' "$note" ||
+            fail "x86_64: libraries-needed.txt does not say player_settings needs libcsv.so.3 from elsewhere"
         grep -qxF "On Debian 12 or Ubuntu, the packages that hold them: $(dpkg-deb -f "$dist/$deb" Depends)" "$note" ||
             fail "x86_64: libraries-needed.txt does not name the Debian package's Depends"
     fi
@@ -147,12 +166,21 @@ done
 
 grep -qF "boot_setup $version," "$dist/player-settings-$version.html" || fail "the page's About does not name $version"
 grep -qF 'THIRD-PARTY-NOTICES.md' "$dist/player-settings-$version.html" || fail "the page does not point to the notices"
+grep -qF 'id="notices-deflated"' "$dist/player-settings-$version.html" || fail "the page carries no licence texts"
+page_size=$(stat -c %s "$dist/player-settings-$version.html")
+[ "$page_size" -le 300000 ] || fail "the page is $page_size bytes, over 300,000"
 
 sources=$dist/boot_setup-$version-source.tar.gz
 check_reproducible_form "$sources"
 listing=$(tar -tzf "$sources")
 grep -qx "boot_setup-$version-source/CMakeLists.txt" <<<"$listing" || fail "the source archive has no CMakeLists.txt"
 ! grep -q '/build/\|/\.git/\|node_modules' <<<"$listing" || fail "the source archive holds build, git or node files"
+# The licence texts in REUSE's layout (the flash module's GPL-2.0 among
+# them), and the lockfile the page's rebuild fetches fflate by.
+for needed_file in LICENSES/Apache-2.0.txt LICENSES/GPL-2.0-only.txt LICENSES/LGPL-2.1-or-later.txt \
+    board/flash/board_flash.c tests/web/package-lock.json; do
+    grep -qx "boot_setup-$version-source/$needed_file" <<<"$listing" || fail "the source archive has no $needed_file"
+done
 if git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
     tracked=$(git -C "$source" ls-files | while IFS= read -r file; do [ ! -e "$source/$file" ] || echo "$file"; done)
     [ "$(grep -v '/$' <<<"$listing" | sed "s|^boot_setup-$version-source/||" | LC_ALL=C sort)" = \

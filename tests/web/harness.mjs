@@ -181,3 +181,25 @@ export async function download(page, action) {
     const path = await saved.path();
     return { name: saved.suggestedFilename(), bytes: readFileSync(path) };
 }
+
+// The element at a desktop's width and a phone's, into $SCREENSHOTS when it
+// is set (name-desktop.png, name-phone.png), its top `height` px at most;
+// at each width the page must not scroll sideways.
+export async function screenshots(page, locator, name, height = Infinity) {
+    for (const [width, size] of [[1366, 'desktop'], [375, 'phone']]) {
+        await page.setViewportSize({ width, height: 900 });
+        await locator.scrollIntoViewIfNeeded();
+        if (process.env.SCREENSHOTS) {
+            const box = await locator.boundingBox();
+            const scrolled = await page.evaluate(() => [window.scrollX, window.scrollY]);
+            await page.screenshot({
+                path: `${process.env.SCREENSHOTS}/${name}-${size}.png`, fullPage: true,
+                clip: { x: box.x + scrolled[0], y: box.y + scrolled[1], width: box.width, height: Math.min(box.height, height) },
+            });
+        }
+        const sideways = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
+        if (sideways)
+            throw new Error(`the page scrolls sideways at ${width} px`);
+    }
+    await page.setViewportSize({ width: 1366, height: 900 });
+}

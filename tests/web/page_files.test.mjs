@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { fullEntries, fullText, settingsText } from './fixtures.mjs';
-import { chromiumSession, recordWithText, runPlayerSettings } from './harness.mjs';
+import { chromiumSession, recordWithText, runPlayerSettings, screenshots as screenshotsOf } from './harness.mjs';
 
 const dhcpText = () => settingsText(fullEntries().map(([key, value, remark]) => [key, key === '[DHCP]' ? 'On' : value, remark]));
 
@@ -41,17 +41,7 @@ function refusal(name, bytes, args) {
     return run.err.replace(/^player_settings: /, '').replace(/\n$/, '').replaceAll(path, name);
 }
 
-async function screenshots(locator, name) {
-    for (const [width, size] of [[1366, 'desktop'], [375, 'phone']]) {
-        await page().setViewportSize({ width, height: 900 });
-        await locator.scrollIntoViewIfNeeded();
-        if (process.env.SCREENSHOTS)
-            await locator.screenshot({ path: `${process.env.SCREENSHOTS}/${name}-${size}.png` });
-        const sideways = await page().evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
-        assert.equal(sideways, false, `the page scrolls sideways at ${width} px`);
-    }
-    await page().setViewportSize({ width: 1366, height: 900 });
-}
+const screenshots = (locator, name, height) => screenshotsOf(page(), locator, name, height);
 
 const record = () => session.folder.read('full.settings');
 const wrongFiles = [
@@ -171,4 +161,50 @@ test('a record or a settings file opened as the roster is named, and the report 
     assert.equal(await page().locator('#fleet-report').isHidden(), true);
     await screenshots(page().locator('#roster-drop').locator('..'), 'wrong-roster');
     assert.deepEqual(session.browser.errors, []);
+});
+
+// A settings file opened beside the record is closed with one button: the
+// page is then as it was with the record alone, and a record opened again
+// checks no file left from before.
+test('"Close this settings file" takes the page back to the record alone', async () => {
+    const renamed = settingsText(fullEntries().map(([key, value, remark]) => [key, key === '[DeviceName]' ? 'Foyer-Screen' : value, remark]));
+    const shown = () => page().evaluate(() => ({
+        name: document.querySelector('[name="[DeviceName]"]').value,
+        start: document.getElementById('next-start-section').innerText,
+        report: document.getElementById('report-section').hidden,
+    }));
+    await session.browser.load();
+    await openRecord('full.settings');
+    const recordAlone = await shown();
+    assert.equal(recordAlone.name, 'Lobby-West');
+
+    const opened = await page().evaluate(() => Number(document.body.dataset.opened));
+    await choose('#open-button', 'QuillonSetting.txt', renamed);
+    await page().waitForFunction((before) => Number(document.body.dataset.opened) > before, opened);
+    const withFile = await shown();
+    assert.equal(withFile.name, 'Foyer-Screen');
+    assert.notEqual(withFile.start, recordAlone.start, 'the next start does not show the file');
+    await screenshots(page().locator('#report-section'), 'close-file-before', 700);
+
+    await page().click('#close-text');
+    assert.deepEqual(await shown(), recordAlone);
+    assert.equal(await page().evaluate(() => document.activeElement.id), 'opened');
+    assert.equal(await page().locator('#opened').textContent(),
+        'Closed the settings file QuillonSetting.txt: the page shows the record player.settings alone. A settings file opened next is checked against it.');
+    await screenshots(page().locator('#open-heading').locator('..'), 'close-file-after');
+
+    await openRecord('full.settings');
+    assert.deepEqual(await shown(), recordAlone);
+    assert.doesNotMatch(await page().locator('#opened').textContent(), /QuillonSetting\.txt/);
+});
+
+test('a settings file opened without a record closes to the page as it was before any file', async () => {
+    await session.browser.load();
+    await choose('#open-button', 'QuillonSetting.txt', Buffer.from(fullText()));
+    await page().waitForSelector('#report-section:not([hidden])');
+    await page().click('#close-text');
+    for (const id of ['report-section', 'settings', 'next-start-section', 'fleet-section', 'skip-link'])
+        assert.equal(await page().locator(`#${id}`).isHidden(), true, `#${id} is shown`);
+    assert.equal(await page().locator('#opened').textContent(),
+        'Closed the settings file QuillonSetting.txt. Open a settings file or a record, or start from an empty record.');
 });

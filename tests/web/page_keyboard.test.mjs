@@ -16,15 +16,15 @@ const focused = () => page().evaluate(() => {
 });
 
 // Presses Tab until the control is focused; every stop on the way must show
-// its focus.
+// its focus. Returns how many presses it took.
 async function tabTo(id, limit = 250) {
-    for (let presses = 0; presses < limit; ++presses) {
+    for (let presses = 1; presses <= limit; ++presses) {
         await page().keyboard.press('Tab');
         const outline = await page().evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
         const here = await focused();
         assert.notEqual(outline, 'none', `no visible focus on ${JSON.stringify(here)}`);
         if (here.id === id)
-            return;
+            return presses;
     }
     assert.fail(`Tab never reached #${id}`);
 }
@@ -118,4 +118,30 @@ test('addresses, names and keys get no capitals, corrections or spelling, and a 
     assert.deepEqual(await attributes('[RssAddress]'), ['url', 'none', 'false']);
     assert.deepEqual(await attributes('[DeviceName]'), ['text', 'none', 'false']);
     assert.deepEqual(await attributes('[WiFi_Encryption]'), ['text', 'none', 'false']);
+});
+
+// From the report, past its 59 rows: a link to the form and one to its
+// save, each a Tab or two away.
+test('from the report two links lead past its rows, to the form and to the save, in a few Tab presses', async (t) => {
+    const targets = [
+        ['to-settings', 'settings-heading', '[NETWORK]'],
+        ['to-save', 'save', null],
+    ];
+    for (const [link, target, nextField] of targets)
+        await t.test(link, async () => {
+            await session.browser.load();
+            await openInPage(page(), 'QuillonSetting.txt', Buffer.from(brokenFiles.find(([name]) => name === 'missing_mask_entry')[1]()));
+            assert.equal((await focused()).id, 'report-heading');
+            const presses = await tabTo(link, 5);
+            assert.ok(presses <= 2, `${presses} Tab presses from the report to #${link}`);
+            await page().keyboard.press('Enter');
+            assert.equal((await focused()).id, target);
+            if (nextField) {
+                await page().keyboard.press('Tab');
+                assert.equal((await focused()).name, nextField);
+            } else {
+                await page().keyboard.press('Enter');
+                assert.equal((await focused()).id, 'error-summary', 'the save ran from the keyboard');
+            }
+        });
 });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { brokenFiles, fullText } from './fixtures.mjs';
-import { chromiumSession, openInPage, recordWithText } from './harness.mjs';
+import { chromiumSession, openInPage, recordWithText, screenshots } from './harness.mjs';
 
 const session = chromiumSession((folder) => recordWithText(folder, 'full.settings', fullText()));
 
@@ -53,18 +53,48 @@ test('at a phone\'s width the page never scrolls sideways', async (t) => {
     }
 });
 
-test('at a phone\'s width every button, field and list is at least 44 px high and wide', async () => {
-    await page().setViewportSize({ width: 375, height: 800 });
-    try {
-        await session.browser.load();
+// Every target a finger may press: the controls, and each link of the
+// lists (the summary, the settings the form does not take, the errors, the
+// links past the report) and of the report's rows.
+const targetViews = [
+    ['a file that went off at a missing entry', async () => {
         await openInPage(page(), 'player.settings', session.folder.read('full.settings'));
         await openInPage(page(), 'QuillonSetting.txt', brokenFile('missing_mask_entry'));
-        const small = await page().evaluate(() => [...document.querySelectorAll('button, input, select')]
-            .filter((control) => control.offsetParent !== null)
-            .map((control) => [control.id || control.name || control.textContent, control.getBoundingClientRect()])
-            .filter(([, box]) => box.height < 44 || box.width < 44)
-            .map(([name, box]) => `${name}: ${Math.round(box.width)}x${Math.round(box.height)}`));
-        assert.deepEqual(small, []);
+    }],
+    ['a shifted file, with its long list of settings not taken', async () => {
+        await openInPage(page(), 'player.settings', session.folder.read('full.settings'));
+        await openInPage(page(), 'QuillonSetting.txt', brokenFile('values_shifted_up_from_gateway'));
+    }],
+    ['an empty record with every field in error', async () => {
+        await page().click('#empty-record');
+        await page().click('#save');
+    }],
+    ['a roster with wrong rows', () => openRoster(roster)],
+];
+
+test('at a phone\'s width every button, field and link is at least 44 px high and wide', async (t) => {
+    await page().setViewportSize({ width: 375, height: 800 });
+    try {
+        for (const [name, show] of targetViews)
+            await t.test(name, async () => {
+                await session.browser.load();
+                await show();
+                const { small, links } = await page().evaluate(() => {
+                    const targets = [...document.querySelectorAll('button, input, select, main a')]
+                        .filter((control) => control.offsetParent !== null);
+                    return {
+                        links: targets.filter((target) => target.tagName === 'A').length,
+                        small: targets.map((control) => [control.id || control.name || control.textContent, control.getBoundingClientRect()])
+                            .filter(([, box]) => box.height < 44 || box.width < 44)
+                            .map(([label, box]) => `${label}: ${Math.round(box.width)}x${Math.round(box.height)}`),
+                    };
+                });
+                assert.ok(links > 0, 'no link was measured');
+                assert.deepEqual(small, []);
+                if (name.startsWith('a shifted file'))
+                    await screenshots(page(), page().locator('#report-section'), 'targets-not-taken', 1600);
+                await page().setViewportSize({ width: 375, height: 800 });
+            });
     } finally {
         await page().setViewportSize({ width: 1366, height: 900 });
     }
@@ -80,7 +110,7 @@ test('the error summary lists the fields in the order the form shows them', asyn
     assert.deepEqual(linked, inForm);
 });
 
-test('a repair pressed from the keyboard leaves the focus on the new verdict, one Tab before the save of the repaired file', async () => {
+test('a repair pressed from the keyboard leaves the focus on the new verdict, two Tabs before the link to the one save', async () => {
     await session.browser.load();
     await openInPage(page(), 'player.settings', session.folder.read('full.settings'));
     await openInPage(page(), 'QuillonSetting.txt', brokenFile('swapped_pair'));
@@ -90,7 +120,10 @@ test('a repair pressed from the keyboard leaves the focus on the new verdict, on
     await page().waitForFunction((before) => Number(document.body.dataset.opened) > before, opened);
     assert.equal(await page().evaluate(() => document.activeElement.id), 'report-verdict');
     await page().keyboard.press('Tab');
-    assert.equal(await page().evaluate(() => document.activeElement.id), 'save-repaired');
+    await page().keyboard.press('Tab');
+    assert.equal(await page().evaluate(() => document.activeElement.id), 'to-save');
+    await page().keyboard.press('Enter');
+    assert.equal(await page().evaluate(() => document.activeElement.id), 'save');
 });
 
 test('the skip link appears only once there are settings to skip to', async () => {

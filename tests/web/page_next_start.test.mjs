@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { fullText } from './fixtures.mjs';
-import { chromiumSession, download, openInPage, recordWithText, runPlayerSettings } from './harness.mjs';
+import { chromiumSession, download, openInPage, recordWithText, runPlayerSettings, screenshots } from './harness.mjs';
 
 const session = chromiumSession((folder) => recordWithText(folder, 'full.settings', fullText()));
 
@@ -200,11 +200,13 @@ test('a gateway outside the subnet and a name server written with a leading zero
 
 // At a phone's width a path is never cut inside a name: each line of the
 // section's texts that ends inside a word ends after a slash (or, in prose,
-// a hyphen).
+// a hyphen; not in a command or a value the record's save writes).
 test('at a phone\'s width paths break only after a slash', async () => {
     await session.browser.load();
     await openInPage(page(), 'player.settings', session.folder.read('full.settings'));
-    await typeValues({ '[NETWORK]': 'WiFi', '[Gateway]': '198.51.101.1' });
+    // Long paths in the fields the record's save changes, listed there.
+    await typeValues({ '[NETWORK]': 'WiFi', '[Gateway]': '198.51.101.1',
+        '[AutoDownload_FTP_Path]': '/content/signage/lobby-west/evening-programme', '[RssAddress]': 'http://203.0.113.9/feeds/lobby-west/headlines.xml' });
     for (const [width, name] of [[375, 'phone'], [1366, 'desktop']]) {
         await page().setViewportSize({ width, height: 900 });
         await page().locator('#next-start-section').scrollIntoViewIfNeeded();
@@ -213,7 +215,7 @@ test('at a phone\'s width paths break only after a slash', async () => {
         const { breaks, cuts } = await page().evaluate(() => {
             const found = { breaks: 0, cuts: [] };
             const blocks = document.querySelectorAll(
-                '#next-start-section .step-sentence, #next-start-section code, #next-start-section p, #next-start-section .next-start-warnings li');
+                '#next-start-section .step-sentence, #next-start-section code, #next-start-section p, #next-start-section .next-start-warnings li, #next-start-record-changes li');
             for (const block of blocks) {
                 const walker = document.createTreeWalker(block, NodeFilter.SHOW_TEXT);
                 let previous = null;
@@ -231,7 +233,7 @@ test('at a phone\'s width paths break only after a slash', async () => {
                         if (previous && box.top > previous.top + 2) {
                             found.breaks += 1;
                             // Prose may also break after a hyphen, as any text does.
-                            if (!(block.tagName === 'CODE' ? '/' : '/-').includes(previous.letter))
+                            if (!(block.tagName === 'CODE' || block.closest('#next-start-record-changes') ? '/' : '/-').includes(previous.letter))
                                 found.cuts.push(`${block.textContent.slice(0, 80)}: after "${previous.letter}" before "${letter}"`);
                         }
                         previous = { top: box.top, letter };
@@ -243,4 +245,5 @@ test('at a phone\'s width paths break only after a slash', async () => {
         if (width === 375)
             assert.ok(breaks > 0, 'at 375 px no path needed a break: the check saw nothing');
     }
+    await screenshots(page(), page().locator('#next-start-record-changes'), 'next-start-record-changes');
 });

@@ -1,22 +1,29 @@
 // SPDX-License-Identifier: Apache-2.0
 // Where the diagnosis leaves no doubt, one button repairs the file: the
-// repaired file is checked again, and player_settings check finds every
-// entry taken.
+// repaired file is checked again and goes into the form, whose one save
+// gives a file in which player_settings check finds every entry taken.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { brokenFiles, fullEntries, fullText, settingsText } from './fixtures.mjs';
-import { chromiumSession, download, openInPage, pageReport, parseCheckReport, recordWithText, runPlayerSettings } from './harness.mjs';
+import { chromiumSession, download, openInPage, pageReport, parseCheckReport, recordWithText, runPlayerSettings, screenshots } from './harness.mjs';
 
 const session = chromiumSession((folder) => recordWithText(folder, 'full.settings', fullText()));
 
 const page = () => session.browser.page;
 const brokenFile = (name) => brokenFiles.find(([row]) => row === name)[1]();
 
-async function openBroken(name) {
+async function openBroken(name, withRecord = true) {
     await session.browser.load();
-    await openInPage(page(), 'player.settings', session.folder.read('full.settings'));
+    if (withRecord)
+        await openInPage(page(), 'player.settings', session.folder.read('full.settings'));
     await openInPage(page(), 'QuillonSetting.txt', Buffer.from(brokenFile(name)));
+}
+
+async function pressRepair() {
+    const opened = await page().evaluate(() => Number(document.body.dataset.opened));
+    await page().locator('#repairs button').first().click();
+    await page().waitForFunction((before) => Number(document.body.dataset.opened) > before, opened);
 }
 
 const repairs = [
@@ -39,23 +46,62 @@ test('a clear repair makes a file the player takes whole, as player_settings che
             await openBroken(name);
             const buttons = page().locator('#repairs button');
             assert.deepEqual(await buttons.allTextContents(), [label]);
-            const opened = await page().evaluate(() => Number(document.body.dataset.opened));
-            await buttons.first().click();
-            await page().waitForFunction((before) => Number(document.body.dataset.opened) > before, opened);
+            await pressRepair();
             assert.equal(await page().locator('#report-verdict').textContent(), 'The player would take every entry of this file.');
-            const saved = await download(page(), () => page().click('#save-repaired'));
+            const saved = await download(page(), () => page().click('#save'));
             const repaired = session.folder.write(`${name}.txt`, saved.bytes);
             const checked = runPlayerSettings(['check', repaired, '--record', session.folder.file('full.settings')]);
             assert.equal(checked.status, 0, checked.out.toString());
-            assert.deepEqual((await pageReport(page())).positions, parseCheckReport(checked.out).positions);
+            assert.deepEqual((await pageReport(page())).positions.map(({ key, label }) => [key, label]),
+                parseCheckReport(checked.out).positions.map(({ key, label }) => [key, label]));
         });
 });
 
-test('the repair keeps every other byte of the file', async () => {
+// One save for the form, whatever was repaired: the repair changes the
+// file checked and the form, and "Save the settings file" says what it
+// wrote.
+test('after a repair the one save writes the form, which holds every value of the repaired file, and says what it saved', async () => {
     await openBroken('swapped_pair');
-    await page().locator('#repairs button').first().click();
-    const saved = await download(page(), () => page().click('#save-repaired'));
-    assert.equal(saved.bytes.toString('utf8'), fullText());
+    await pressRepair();
+    assert.match(await page().locator('#opened').textContent(), /the form holds the repaired file\. Save it with "Save the settings file"\.$/);
+    assert.equal(await page().locator('#save-repaired').count(), 0);
+    assert.deepEqual(await page().locator('#report-section button, #settings button:not(.toggle)').allTextContents(),
+        ['Close this settings file', 'Save the settings file', 'Save without passwords', 'Save the record (player.settings)']);
+    const saved = await download(page(), () => page().click('#save'));
+    const exported = session.folder.file('export.txt');
+    const run = runPlayerSettings(['export', session.folder.file('full.settings'), '-o', exported]);
+    assert.equal(run.status, 0, run.err);
+    assert.equal(saved.bytes.toString('utf8'), session.folder.read('export.txt').toString('utf8'));
+    assert.equal(await page().locator('#save-status').textContent(),
+        'Saved QuillonSetting.txt, and checked: 59 entries (the form\'s 57 settings and 2 placeholders); the player would take every entry of this file.');
+    await screenshots(page(), page().locator('#save-heading').locator('..'), 'saved-after-repair');
+});
+
+// Without a record, a value the file lost comes from a blank record, which
+// holds nothing a file can carry but the number of [Log_Del]: the button
+// says the entry is left out (or [Log_Del]'s 0), and the file checked
+// again shows the entry so.
+test('with no record open, a repair says what it writes where the file lost a value', async (t) => {
+    const withoutLine = (key) => () => settingsText(fullEntries().filter(([k]) => k !== key));
+    const noRecord = [
+        ['missing_mask_entry', () => brokenFile('missing_mask_entry'), 'Put Network mask [Mask] back in its place, left out (no record to take it from): the player keeps what it holds', '[Mask]', 'left-out'],
+        ['two_entries_missing', () => brokenFile('two_entries_missing'), 'Put Network mask [Mask] and Gateway [Gateway] back in their places, left out (no record to take it from): the player keeps what it holds', '[Gateway]', 'left-out'],
+        ['gateway_value_missing', () => brokenFile('gateway_value_missing'), 'Write Gateway [Gateway] again in its place, left out (no record to take it from): the player keeps what it holds', '[Gateway]', 'left-out'],
+        ['log_days_missing', withoutLine('[Log_Del]'), 'Put Keep logs for (days) [Log_Del] back in its place, with 0, the value of a blank record (no record to take it from)', '[Log_Del]', 'unchanged'],
+        ['remark_missing_before_a_password', () => brokenFile('remark_missing_before_a_password'), 'Write FTP user [FTP_Server_ID] again in its place, keeping its value', '[FTP_Server_ID]', 'applied'],
+        ['swapped_pair', () => brokenFile('swapped_pair'), 'Swap Network mask [Mask] and Gateway [Gateway] back into their places', '[Gateway]', 'applied'],
+    ];
+    for (const [name, text, label, key, verdict] of noRecord)
+        await t.test(name, async () => {
+            await session.browser.load();
+            await openInPage(page(), 'QuillonSetting.txt', Buffer.from(text()));
+            assert.deepEqual(await page().locator('#repairs button').allTextContents(), [label]);
+            if (name === 'two_entries_missing')
+                await screenshots(page(), page().locator('#repairs'), 'repair-without-record');
+            await pressRepair();
+            const row = (await pageReport(page())).positions.find((position) => position.key === key);
+            assert.equal(row.label, verdict, JSON.stringify(row));
+        });
 });
 
 test('no repair is offered where the fix is not clear', async (t) => {
@@ -117,9 +163,7 @@ test('an entry without its value is flagged, the settings the form does not take
     await page().locator('#not-taken-list a', { hasText: 'Device name [DeviceName]' }).click();
     assert.equal(await page().evaluate(() => document.activeElement.name), '[DeviceName]');
 
-    const opened = await page().evaluate(() => Number(document.body.dataset.opened));
-    await page().locator('#repairs button').first().click();
-    await page().waitForFunction((before) => Number(document.body.dataset.opened) > before, opened);
+    await pressRepair();
     assert.equal(await page().locator('#not-taken').isHidden(), true);
     assert.equal(await value('[DeviceName]'), 'Foyer-Screen');
     assert.equal(await value('[Group]'), 'Group10');
@@ -137,6 +181,10 @@ test('where no repair is sure, the page lists the settings the form shows from t
     const missed = await notTaken();
     assert.ok(missed.includes('Time zone, minutes [TimeZone_Min]'), missed.join(', '));
     assert.ok(!missed.includes('Time zone, hours [TimeZone_Hr]'), missed.join(', '));
+    // The save says what of the opened file it leaves out.
+    await download(page(), () => page().click('#save'));
+    assert.match(await page().locator('#save-status').textContent(),
+        new RegExp(`It does not carry the values QuillonSetting\\.txt gives ${missed.length} settings that the player would not take from it \\(listed under the report\\): it holds the record's values there\\.$`));
 });
 
 // A password that moved onto another key's line is shown nowhere: not in

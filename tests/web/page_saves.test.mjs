@@ -147,6 +147,10 @@ test('a file saved without passwords leaves the five password entries out and ch
     assert.match(checked.out.toString(), /summary: 0 applied, 52 unchanged, 5 ignored, 0 refused;/);
     for (const key of ['[WiFi_Encryption]', '[FTP_Server_PW]', '[HTTP_Server_PW]', '[AutoDownload_FTP_PW]', '[LockPassword]'])
         assert.match(checked.out.toString(), new RegExp(`\\d+ \\${key.slice(0, -1)}\\]\\s+left-out `));
+    assert.equal(await page().locator('#save-status').textContent(),
+        'Saved QuillonSetting.txt without passwords, and checked: 59 entries (the form\'s 57 settings and 2 placeholders), 5 of them left out ' +
+        '([WiFi_Encryption], [FTP_Server_PW], [HTTP_Server_PW], [AutoDownload_FTP_PW], [LockPassword]), which the player ignores, ' +
+        'keeping the WiFi key and passwords it has; it takes every other entry.');
 });
 
 const invalidValues = [
