@@ -36,6 +36,10 @@ board_flash_modules=(jffs2 ubi deflate zstd ubifs)
 board_flash_bytes=$((8 * 1024 * 1024))
 board_flash_erase_bytes=65536
 board_flash_leb_bytes=$((board_flash_erase_bytes - 128))
+# The disks' fixed identity and times (board_make_home): 2026-01-01.
+board_image_time=1767225600
+board_home_uuid=6f6e6573-6574-7570-686f-6d6530303031
+board_home_hash_seed=6f6e6573-6574-7570-6861-736830303031
 # Writes of the guest reach the image file before the guest is told they are
 # done, so whatever ends the emulator, the images hold every completed write.
 : "${BOARD_DISK_CACHE:=writethrough}"
@@ -272,9 +276,12 @@ board_make_run() { # WORK DEVICE_FOLDER RUN RECORD_TOOL [FS]
     [ -f "$run/initial/player.settings" ] && cp "$run/initial/player.settings" "$run/home/"
     board_make_home "$run" "$fs" || return 1
     echo "$work" >"$run/board-work"
-    mkfs.vfat -n STICK -C "$run/stick.img" 16384 >/dev/null || return 1
+    # The stick, like /home, is the same bytes at every run (see board_make_home).
+    find "$run/initial" -mindepth 1 -exec touch -h -d "@$board_image_time" {} +
+    SOURCE_DATE_EPOCH=$board_image_time mkfs.vfat --invariant -n STICK -C "$run/stick.img" 16384 >/dev/null || return 1
     for name in QuillonSetting.txt message1.txt; do
-        [ -f "$run/initial/$name" ] && { mcopy -i "$run/stick.img" "$run/initial/$name" "::/$name" || return 1; }
+        [ -f "$run/initial/$name" ] &&
+            { SOURCE_DATE_EPOCH=$board_image_time mcopy -m -i "$run/stick.img" "$run/initial/$name" "::/$name" || return 1; }
     done
     for name in resources resolv.conf boota.jpg; do
         [ -f "$run/initial/$name" ] && cp "$run/initial/$name" "$run/extra/board/device/"
@@ -287,13 +294,26 @@ board_make_run() { # WORK DEVICE_FOLDER RUN RECORD_TOOL [FS]
 # the cells of the board's flash holding a JFFS2 file system or a UBI
 # volume "home" with UBIFS, the rest of the chip erased. RUN/home.fs and
 # the board's /board/home-fs name the file system.
+#
+# Two runs of one configuration must write the same requests, so the disks
+# start as the same bytes: fixed times, UUID and hash seed, and ext4's inode
+# tables and journal zeroed here (lazy initialisation would have the kernel
+# zero them in the background, at instants that vary from run to run).
 board_make_home() { # RUN FS
     local run=$1 fs=$2 image=$1/home.img lebs
     lebs=$((board_flash_bytes / board_flash_erase_bytes - 4)) # UBI keeps 4 blocks for itself on NOR
+    find "$run/home" -exec touch -h -d "@$board_image_time" {} +
     case $fs in
     ext4)
         # -q still names each file -d copies in; errors go to standard error.
-        mke2fs -q -t ext4 -L home -E root_owner=0:0 -d "$run/home" "$image" 16M >/dev/null || return 1
+        E2FSPROGS_FAKE_TIME=$board_image_time mke2fs -q -t ext4 -L home -U "$board_home_uuid" \
+            -E "root_owner=0:0,lazy_itable_init=0,lazy_journal_init=0,hash_seed=$board_home_hash_seed" \
+            -d "$run/home" "$image" 16M >/dev/null || return 1
+        # -d copies each file's change time, which no one can set on the source.
+        local path
+        while IFS= read -r path; do
+            echo "set_inode_field /$path ctime @$board_image_time"
+        done < <(cd "$run/home" && find . -mindepth 1 -printf '%P\n') | debugfs -w -f - "$image" >/dev/null 2>&1 || return 1
         ;;
     jffs2)
         # Padded to the whole chip with a clean marker in every empty block,
@@ -306,7 +326,7 @@ board_make_home() { # RUN FS
             --max-leb-cnt="$lebs" --squash-uids --output="$run/home.ubifs" || return 1
         printf '[home]\nmode=ubi\nimage=%s\nvol_id=0\nvol_type=dynamic\nvol_name=home\nvol_size=%d\n' \
             "$run/home.ubifs" $((lebs * board_flash_leb_bytes)) >"$run/ubinize.ini"
-        ubinize --output="$image" --min-io-size=1 --peb-size="$board_flash_erase_bytes" "$run/ubinize.ini" \
+        ubinize --output="$image" --min-io-size=1 --peb-size="$board_flash_erase_bytes" --image-seq=1 "$run/ubinize.ini" \
             >/dev/null || return 1
         rm -f "$run/home.ubifs" "$run/ubinize.ini"
         # The blocks ubinize leaves out get the erase counter header its
@@ -600,6 +620,49 @@ board_read_flash() { # RUN BOOT
     mkdir -p "$read"
     tar -xf "$reader/state.img" -C "$read" 2>/dev/null || true
     rm -f "$reader/home.img" "$reader/stick.img" "$reader/state.img" "$reader/initrd"
+    board_flash_findings "$read" "$disks"
+}
+
+# Several flashes read back by one boot (read-homes in /board/run.conf,
+# see S10board), for a fraction of a boot each: the reading disk holds the
+# images, each a flash's cells, one after the other, and the boot attaches
+# and mounts each in turn. TEMPLATE is a run folder of the configuration
+# (its extra files and a stick); the findings of each IMAGE go to its
+# BOOT/disks, as board_read_flash's do. The reading boot's own files stay
+# in READER.
+board_read_flashes() { # TEMPLATE READER IMAGE BOOT [IMAGE BOOT]...
+    local template=$1 reader=$2 images=() folders=() count i
+    shift 2
+    while [ $# -ge 2 ]; do images+=("$1") folders+=("$2"); shift 2; done
+    count=${#images[@]}
+    rm -rf "$reader"
+    mkdir -p "$reader"
+    cp "$template/stick.img" "$template/home.fs" "$reader/" && cp -r "$template/extra" "$reader/extra" || return 1
+    printf 'read-homes=%d\nflash-blocks=%d\n' "$count" $((board_flash_bytes / board_flash_erase_bytes)) \
+        >"$reader/extra/board/run.conf"
+    truncate -s $((count * board_flash_bytes)) "$reader/home.img"
+    for ((i = 0; i < count; i++)); do
+        dd if="${images[i]}" of="$reader/home.img" bs=65536 seek=$((i * board_flash_bytes / 65536)) conv=notrunc \
+            status=none || return 1
+    done
+    if board_boot "$(cat "$template/board-work")" "$reader" boot; then
+        board_wait_end "$reader/boot" $((120 + 20 * count)) || true
+    fi
+    mkdir -p "$reader/read"
+    tar -xf "$reader/state.img" -C "$reader/read" 2>/dev/null || true
+    rm -f "$reader/home.img" "$reader/stick.img" "$reader/state.img" "$reader/initrd"
+    # A boot that read nothing leaves each state to a reading boot of its own.
+    [ -f "$reader/read/1/mount.status" ] || return 1
+    for ((i = 0; i < count; i++)); do
+        mkdir -p "$reader/read/$((i + 1))"
+        board_flash_findings "$reader/read/$((i + 1))" "${folders[i]}/disks"
+    done
+}
+
+# What a reading boot found in READ, into DISKS (see board_read_flash).
+board_flash_findings() { # READ DISKS
+    local read=$1 disks=$2
+    mkdir -p "$disks/home"
     [ -f "$read/home/player.settings" ] && cp "$read/home/player.settings" "$disks/home/player.settings"
     cp "$read/record-times.txt" "$disks/record-times.txt" 2>/dev/null || : >"$disks/record-times.txt"
     cp "$read/home-listing.txt" "$disks/home-listing.txt" 2>/dev/null || : >"$disks/home-listing.txt"

@@ -14,6 +14,11 @@
  * bits only, as on NOR; an erase sets a whole block to 0xff.
  *
  *   insmod board_flash.ko device=/dev/sda [erase_size=65536]
+ *                         [first_block=N blocks=M]
+ *
+ * first_block and blocks place the cells at erase block first_block of the
+ * device, for blocks erase blocks (0: to the device's end), so that one
+ * disk can hold several flashes that a reading boot attaches in turn.
  */
 #include <linux/bio.h>
 #include <linux/blkdev.h>
@@ -32,6 +37,14 @@ static unsigned int erase_size = 65536;
 module_param(erase_size, uint, 0444);
 MODULE_PARM_DESC(erase_size, "bytes in an erase block, a power of two from 4 KiB to 1 MiB");
 
+static unsigned int first_block;
+module_param(first_block, uint, 0444);
+MODULE_PARM_DESC(first_block, "the erase block of the device where the cells start");
+
+static unsigned int blocks;
+module_param(blocks, uint, 0444);
+MODULE_PARM_DESC(blocks, "erase blocks of the flash, 0 for every one to the device's end");
+
 static const fmode_t board_flash_mode = FMODE_READ | FMODE_WRITE | FMODE_EXCL;
 
 struct board_flash {
@@ -40,6 +53,7 @@ struct board_flash {
 	struct mutex lock;	/* guards the block buffer */
 	struct page *block;	/* one erase block, the transfers' buffer */
 	unsigned int order;
+	loff_t start;		/* the cells' first byte on the disk */
 };
 
 static struct board_flash *board_flash_of(struct mtd_info *mtd)
@@ -59,7 +73,7 @@ static int board_flash_transfer(struct board_flash *flash, blk_opf_t op, loff_t 
 	struct bio *bio = bio_alloc(flash->disk, pages, op, GFP_KERNEL);
 	int error;
 
-	bio->bi_iter.bi_sector = at >> SECTOR_SHIFT;
+	bio->bi_iter.bi_sector = (flash->start + at) >> SECTOR_SHIFT;
 	while (bytes) {
 		unsigned int in_page = offset % PAGE_SIZE;
 		unsigned int part = min_t(unsigned int, bytes, PAGE_SIZE - in_page);
@@ -191,7 +205,14 @@ static int __init board_flash_init(void)
 	flash->mtd.name = "board-flash";
 	flash->mtd.type = MTD_NORFLASH;
 	flash->mtd.flags = MTD_CAP_NORFLASH;
-	flash->mtd.size = round_down(bdev_nr_bytes(flash->disk), erase_size);
+	flash->start = (loff_t)first_block * erase_size;
+	flash->mtd.size = 0;
+	if (bdev_nr_bytes(flash->disk) > flash->start)
+		flash->mtd.size = round_down(bdev_nr_bytes(flash->disk) - flash->start, erase_size);
+	if (blocks && (u64)blocks * erase_size <= flash->mtd.size)
+		flash->mtd.size = (u64)blocks * erase_size;
+	else if (blocks)
+		flash->mtd.size = 0;
 	flash->mtd.erasesize = erase_size;
 	flash->mtd.writesize = 1;
 	/* A CFI chip's write buffer; UBI needs one. */
@@ -206,8 +227,8 @@ static int __init board_flash_init(void)
 	error = mtd_device_register(&flash->mtd, NULL, 0);
 	if (error)
 		goto put_disk;
-	pr_info("board_flash: %s as NOR flash of %llu bytes, erase blocks of %u bytes\n",
-		device, (unsigned long long)flash->mtd.size, erase_size);
+	pr_info("board_flash: %s from byte %lld as NOR flash of %llu bytes, erase blocks of %u bytes\n",
+		device, (long long)flash->start, (unsigned long long)flash->mtd.size, erase_size);
 	board_flash = flash;
 	return 0;
 

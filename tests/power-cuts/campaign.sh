@@ -230,9 +230,11 @@ read_after_cut() { # RUN BOOT
     mdir -b -i "$run/stick.img" ::/ 2>/dev/null | sed 's|^::/||' >"$after/stick-listing.txt"
 }
 
+# A flash whose disks a reading boot of many already read (board_read_flashes
+# into BOOT/disks) is not read again.
 read_flash_after_cut() { # RUN BOOT
     local run=$1 boot=$2 after=$2/after
-    board_read_flash "$run" "$boot" || return 1
+    [ -f "$boot/disks/fsck-before.status" ] || board_read_flash "$run" "$boot" || return 1
     cp "$boot/disks/home/player.settings" "$after/player.settings" 2>/dev/null
     cp "$boot/disks/record-times.txt" "$after/record-times.txt"
     cp "$boot/disks/fsck-before.txt" "$after/e2fsck.txt"

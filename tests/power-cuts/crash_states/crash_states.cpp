@@ -2,8 +2,10 @@
 #include "crash_states.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -58,15 +60,52 @@ std::vector<AppliedWrite> in_log_order(const WriteLog& log, std::vector<std::siz
     return writes;
 }
 
-void add_unique(std::vector<CrashState>& states, CrashState state)
+// The states found so far, each set of writes once.
+struct States {
+    std::vector<CrashState> list;
+    std::set<std::vector<std::uint64_t>> seen;
+};
+
+void add_unique(States& states, CrashState state)
 {
-    for (const CrashState& known : states)
-        if (known.writes == state.writes)
-            return;
-    states.push_back(std::move(state));
+    std::vector<std::uint64_t> key;
+    for (const AppliedWrite& write : state.writes)
+        key.insert(key.end(), {write.entry, write.from, write.count, static_cast<std::uint64_t>(write.unreadable)});
+    if (states.seen.insert(std::move(key)).second)
+        states.list.push_back(std::move(state));
 }
 
-void add_pending_states(const WriteLog& log, const Walk& walk, std::size_t instant, std::vector<CrashState>& states)
+std::uint64_t splitmix64(std::uint64_t& state)
+{
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15u);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+    return z ^ (z >> 31);
+}
+
+// The subsets of N pending writes the wide bound takes, as bit masks:
+// every one, or a seeded sample when there are too many.
+std::vector<std::uint64_t> subset_masks(std::size_t pending, const WideBound& wide, std::size_t instant)
+{
+    std::vector<std::uint64_t> masks;
+    if (pending <= wide.every_subset_up_to) {
+        for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << pending); ++mask)
+            masks.push_back(mask);
+        return masks;
+    }
+    std::uint64_t state = wide.seed ^ (instant * 0x2545f4914f6cdd1du);
+    for (std::size_t i = 0; i < wide.sampled_subsets; ++i) {
+        // Only the first 64 pending writes are chosen from; more never occur.
+        std::uint64_t mask = splitmix64(state);
+        if (pending < 64)
+            mask &= (std::uint64_t{1} << pending) - 1;
+        masks.push_back(mask);
+    }
+    return masks;
+}
+
+void add_pending_states(const WriteLog& log, const Walk& walk, std::size_t instant, States& states,
+                        const WideBound& wide)
 {
     std::vector<std::size_t> all = walk.durable;
     all.insert(all.end(), walk.pending.begin(), walk.pending.end());
@@ -78,21 +117,45 @@ void add_pending_states(const WriteLog& log, const Walk& walk, std::size_t insta
                 kept.push_back(entry);
         add_unique(states, {StateKind::drop, instant, lost, "", in_log_order(log, kept)});
     }
-    if (walk.pending.size() < 2)
+    if (walk.pending.size() >= 2) {
+        for (std::size_t alone : walk.pending) {
+            std::vector<std::size_t> kept = walk.durable;
+            kept.push_back(alone);
+            add_unique(states, {StateKind::alone, instant, alone, "", in_log_order(log, kept)});
+        }
+    }
+    if (!wide.on)
         return;
-    for (std::size_t alone : walk.pending) {
+    for (std::uint64_t mask : subset_masks(walk.pending.size(), wide, instant)) {
         std::vector<std::size_t> kept = walk.durable;
-        kept.push_back(alone);
-        add_unique(states, {StateKind::alone, instant, alone, "", in_log_order(log, kept)});
+        for (std::size_t i = 0; i < walk.pending.size() && i < 64; ++i)
+            if (mask >> i & 1)
+                kept.push_back(walk.pending[i]);
+        add_unique(states, {StateKind::subset, instant, 0, "", in_log_order(log, kept)});
     }
 }
 
-void add_torn_states(const WriteLog& log, const Walk& walk, std::size_t instant, std::vector<CrashState>& states)
+// The k a tear of a request of SECTORS takes: every one up to EVERY, else
+// the first, the middle and the last.
+std::vector<std::uint64_t> tear_parts(std::uint64_t sectors, std::uint64_t every)
+{
+    std::vector<std::uint64_t> parts;
+    if (sectors <= every) {
+        for (std::uint64_t part = 1; part < sectors; ++part)
+            parts.push_back(part);
+    } else {
+        parts = {1, sectors / 2, sectors - 1};
+    }
+    return parts;
+}
+
+void add_torn_states(const WriteLog& log, const Walk& walk, std::size_t instant, States& states,
+                     std::span<const std::uint64_t> parts)
 {
     const std::uint64_t sectors = log.entries[instant].sectors;
     std::vector<std::size_t> before = walk.durable;
     before.insert(before.end(), walk.pending.begin(), walk.pending.end());
-    for (std::uint64_t part = 1; part < sectors; ++part) {
+    for (std::uint64_t part : parts) {
         for (bool first : {true, false}) {
             std::vector<AppliedWrite> writes = in_log_order(log, before);
             writes.push_back({instant, first ? 0 : sectors - part, part});
@@ -108,9 +171,11 @@ bool on_flash_drive(std::span<const Drive> drives, const LogEntry& entry)
     return drive != nullptr && drive->flash;
 }
 
-// A program or erase cut part done: its first sectors are on the chip.
-void add_cut_program_states(const WriteLog& log, const Walk& walk, std::size_t instant,
-                            std::vector<CrashState>& states)
+// A program or erase cut part done: its first sectors are on the chip; in
+// the wide bound, the sector it was programming then reads as all ones or
+// as garbage.
+void add_cut_program_states(const WriteLog& log, const Walk& walk, std::size_t instant, States& states,
+                            const WideBound& wide)
 {
     const std::uint64_t sectors = log.entries[instant].sectors;
     std::vector<std::uint64_t> parts;
@@ -123,8 +188,37 @@ void add_cut_program_states(const WriteLog& log, const Walk& walk, std::size_t i
     for (std::uint64_t part : parts) {
         std::vector<AppliedWrite> writes = in_log_order(log, walk.durable);
         writes.push_back({instant, 0, part});
-        add_unique(states, {StateKind::torn, instant, instant, "first " + std::to_string(part), std::move(writes)});
+        const std::string detail = "first " + std::to_string(part);
+        add_unique(states, {StateKind::cut, instant, instant, detail, writes});
+        if (!wide.on || log.sector_size > unreadable_sector_bytes)
+            continue;
+        using Unreadable = AppliedWrite::Unreadable;
+        for (Unreadable how : {Unreadable::ones, Unreadable::garbage}) {
+            std::vector<AppliedWrite> spoilt = writes;
+            spoilt.push_back({instant, part, 1, how});
+            add_unique(states, {StateKind::unreadable, instant, instant,
+                                detail + (how == Unreadable::ones ? " ones" : " garbage"), std::move(spoilt)});
+        }
     }
+}
+
+// What an unreadable sector holds: all ones, or bits of neither the old
+// nor the new bytes (a fixed pattern, the same at every run).
+const std::uint8_t* unreadable_bytes(AppliedWrite::Unreadable how)
+{
+    static const auto ones = [] {
+        std::array<std::uint8_t, unreadable_sector_bytes> bytes{};
+        bytes.fill(0xff);
+        return bytes;
+    }();
+    static const auto garbage = [] {
+        std::array<std::uint8_t, unreadable_sector_bytes> bytes{};
+        std::uint64_t state = 0x6761726261676521u;
+        for (std::uint8_t& byte : bytes)
+            byte = static_cast<std::uint8_t>(splitmix64(state));
+        return bytes;
+    }();
+    return how == AppliedWrite::Unreadable::ones ? ones.data() : garbage.data();
 }
 
 std::uint64_t fnv1a(std::uint64_t hash, const std::uint8_t* bytes, std::size_t length)
@@ -143,7 +237,9 @@ std::map<std::uint64_t, const std::uint8_t*> sectors_written(const WriteLog& log
     for (const AppliedWrite& write : state.writes) {
         const LogEntry& entry = log.entries[write.entry];
         for (std::uint64_t i = write.from; i < write.from + write.count; ++i)
-            sectors[entry.sector + i] = log_bytes.data() + entry.data + i * log.sector_size;
+            sectors[entry.sector + i] = write.unreadable == AppliedWrite::Unreadable::no
+                                            ? log_bytes.data() + entry.data + i * log.sector_size
+                                            : unreadable_bytes(write.unreadable);
     }
     return sectors;
 }
@@ -156,7 +252,10 @@ const char* state_kind_name(StateKind kind)
     case StateKind::prefix: return "prefix";
     case StateKind::drop: return "drop";
     case StateKind::alone: return "alone";
+    case StateKind::subset: return "subset";
     case StateKind::torn: return "torn";
+    case StateKind::cut: return "cut";
+    case StateKind::unreadable: return "unreadable";
     }
     return "?";
 }
@@ -170,22 +269,38 @@ int drive_of(std::span<const Drive> drives, std::uint64_t sector)
 }
 
 std::vector<CrashState> crash_states(const WriteLog& log, std::span<const Drive> drives,
-                                     std::span<const std::size_t> torn)
+                                     std::span<const std::size_t> torn, const WideBound& wide)
 {
-    std::vector<CrashState> states;
+    States states;
     Walk walk;
     for (std::size_t instant = 0; instant <= log.entries.size(); ++instant) {
-        add_pending_states(log, walk, instant, states);
+        add_pending_states(log, walk, instant, states, wide);
         if (instant == log.entries.size())
             break;
         const LogEntry& entry = log.entries[instant];
         if (std::find(torn.begin(), torn.end(), instant) != torn.end() && is_write(entry))
-            add_torn_states(log, walk, instant, states);
+            add_torn_states(log, walk, instant, states, tear_parts(entry.sectors, UINT64_MAX));
         else if (is_write(entry) && on_flash_drive(drives, entry))
-            add_cut_program_states(log, walk, instant, states);
+            add_cut_program_states(log, walk, instant, states, wide);
+        else if (is_write(entry) && wide.on)
+            add_torn_states(log, walk, instant, states, tear_parts(entry.sectors, wide.tear_every_sector_up_to));
         walk.step(log, drives, instant);
     }
-    return states;
+    return std::move(states.list);
+}
+
+std::size_t sampled_instants(const WriteLog& log, std::span<const Drive> drives, const WideBound& wide)
+{
+    if (!wide.on)
+        return 0;
+    std::size_t sampled = 0;
+    Walk walk;
+    for (std::size_t index = 0; index <= log.entries.size(); ++index) {
+        sampled += walk.pending.size() > wide.every_subset_up_to ? 1 : 0;
+        if (index < log.entries.size())
+            walk.step(log, drives, index);
+    }
+    return sampled;
 }
 
 std::size_t hidden_flush_risks(const WriteLog& log, std::span<const Drive> drives)
@@ -200,10 +315,10 @@ std::size_t hidden_flush_risks(const WriteLog& log, std::span<const Drive> drive
     return risks;
 }
 
-std::vector<std::size_t> writes_holding(const WriteLog& log, std::span<const std::uint8_t> log_bytes,
+std::vector<HeldContent> writes_holding(const WriteLog& log, std::span<const std::uint8_t> log_bytes,
                                         std::span<const std::uint8_t> content)
 {
-    std::vector<std::size_t> found;
+    std::vector<HeldContent> found;
     for (std::size_t index = 0; index < log.entries.size(); ++index) {
         const LogEntry& entry = log.entries[index];
         if (!is_write(entry) || content.empty())
@@ -211,12 +326,20 @@ std::vector<std::size_t> writes_holding(const WriteLog& log, std::span<const std
         const std::uint64_t length = entry.sectors * log.sector_size;
         for (std::uint64_t at = 0; at + content.size() <= length; at += log.sector_size) {
             if (std::memcmp(log_bytes.data() + entry.data + at, content.data(), content.size()) == 0) {
-                found.push_back(index);
+                found.push_back({index, at / log.sector_size});
                 break;
             }
         }
     }
     return found;
+}
+
+std::uint64_t entry_bytes_hash(const WriteLog& log, std::span<const std::uint8_t> log_bytes, std::size_t entry)
+{
+    const LogEntry& logged = log.entries[entry];
+    if (!is_write(logged))
+        return fnv1a(0xcbf29ce484222325u, nullptr, 0);
+    return fnv1a(0xcbf29ce484222325u, log_bytes.data() + logged.data, logged.sectors * log.sector_size);
 }
 
 void apply_state(const WriteLog& log, std::span<const std::uint8_t> log_bytes, const CrashState& state,

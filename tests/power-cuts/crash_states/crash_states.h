@@ -22,6 +22,7 @@
 // half its length for a longer one (an erase of a 64-KiB block).
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -40,8 +41,32 @@ struct Drive {
 
 // Writes of a flash drive up to this many sectors are cut after each sector.
 inline constexpr std::uint64_t flash_cut_every_sector_up_to = 16;
+// The largest sector an unreadable flash sector is made for.
+inline constexpr std::size_t unreadable_sector_bytes = 4096;
 
-enum class StateKind { prefix, drop, alone, torn };
+enum class StateKind {
+    prefix, // every pending write kept
+    drop,   // one pending write lost
+    alone,  // one pending write kept alone
+    subset, // any other subset of the pending writes (the wide bound)
+    torn,   // a request in flight with its first or last k sectors written
+    cut,    // a flash program or erase cut after its first k sectors
+    unreadable, // the same, and the sector it was programming unreadable
+};
+
+// How far the search goes beyond the narrow bound of the comment above.
+struct WideBound {
+    bool on = false;
+    // Every subset of the pending writes while they are at most this many;
+    // beyond, `sampled_subsets` of them drawn with `seed`.
+    std::size_t every_subset_up_to = 12;
+    std::size_t sampled_subsets = 4096;
+    std::uint64_t seed = 1;
+    // Every multi-sector request of any drive torn, not only the record's:
+    // every k up to this many sectors, and k = 1, half and length less one
+    // of a longer one.
+    std::uint64_t tear_every_sector_up_to = 16;
+};
 
 // A part of a logged write that reaches the disk: sectors [from, from + count)
 // of the request.
@@ -49,7 +74,12 @@ struct AppliedWrite {
     std::size_t entry;
     std::uint64_t from;
     std::uint64_t count;
+    // The sectors hold not the request's bytes but what a program cut in
+    // its midst leaves: all ones (an erase) or bits of neither.
+    enum class Unreadable : std::uint8_t { no, ones, garbage };
+    Unreadable unreadable = Unreadable::no;
     bool operator==(const AppliedWrite&) const = default;
+    auto operator<=>(const AppliedWrite&) const = default;
 };
 
 struct CrashState {
@@ -68,7 +98,10 @@ int drive_of(std::span<const Drive> drives, std::uint64_t sector);
 // Every crash state within the bound, in a fixed order: by instant, then
 // prefix, drops, lone writes, torn writes. TORN lists the writes to tear.
 std::vector<CrashState> crash_states(const WriteLog& log, std::span<const Drive> drives,
-                                     std::span<const std::size_t> torn);
+                                     std::span<const std::size_t> torn, const WideBound& wide = {});
+
+// Instants whose pending writes were too many for every subset: sampled.
+std::size_t sampled_instants(const WriteLog& log, std::span<const Drive> drives, const WideBound& wide);
 
 // Flushes the log attributes to a write-through drive's write while a
 // cached drive had pending writes: a flush of the cached drive right after
@@ -76,9 +109,20 @@ std::vector<CrashState> crash_states(const WriteLog& log, std::span<const Drive>
 // its writes stay pending longer here than they were.
 std::size_t hidden_flush_risks(const WriteLog& log, std::span<const Drive> drives);
 
+// A write whose data holds a content whole, from its sector SECTOR on.
+struct HeldContent {
+    std::size_t entry;
+    std::uint64_t sector;
+    bool operator==(const HeldContent&) const = default;
+};
+
 // The writes whose data holds CONTENT whole, starting at a sector boundary.
-std::vector<std::size_t> writes_holding(const WriteLog& log, std::span<const std::uint8_t> log_bytes,
+std::vector<HeldContent> writes_holding(const WriteLog& log, std::span<const std::uint8_t> log_bytes,
                                         std::span<const std::uint8_t> content);
+
+// A hash of the bytes write ENTRY carries (of nothing for any other entry):
+// two logs of one run agree when their entries, sectors and these agree.
+std::uint64_t entry_bytes_hash(const WriteLog& log, std::span<const std::uint8_t> log_bytes, std::size_t entry);
 
 // Lays STATE's writes over IMAGE (the disks before the run, in the log's
 // numbering).

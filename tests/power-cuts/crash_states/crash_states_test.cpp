@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,12 @@ TEST(WriteLogTest, reads_writes_flushes_and_where_each_write_keeps_its_data)
     EXPECT_EQ(bytes[log.entries[1].data], 'B');
     EXPECT_EQ(bytes[log.entries[3].data], 'C');
     EXPECT_EQ(log.entries[5].data + 4 * sector, log.entries[6].data - sector);
+    // Logs of two runs are compared entry by entry through these hashes.
+    EXPECT_NE(entry_bytes_hash(log, bytes, 0), entry_bytes_hash(log, bytes, 1));
+    EXPECT_EQ(entry_bytes_hash(log, bytes, 2), entry_bytes_hash(log, bytes, 4)); // two flushes carry nothing
+    std::vector<std::uint8_t> changed = bytes;
+    changed[log.entries[5].data + 3 * sector + 7] ^= 1; // one bit of the last sector
+    EXPECT_NE(entry_bytes_hash(log, changed, 5), entry_bytes_hash(log, bytes, 5));
 }
 
 TEST(WriteLogTest, refuses_a_foreign_file_and_a_log_cut_short)
@@ -211,11 +218,11 @@ TEST(CrashStatesTest, a_flash_write_is_also_cut_after_its_first_sectors_and_a_lo
         seen.push_back(describe(log, state));
     const std::vector<std::string> expected = {
         "prefix@0:",
-        "torn@0: 0[0+1]",
-        "torn@0: 0[0+2]",
+        "cut@0: 0[0+1]",
+        "cut@0: 0[0+2]",
         "prefix@1: 0",
         "prefix@3: 0 2",     // the stick's write is never cut: only the flash's
-        "torn@4: 0 2 4[0+10]",
+        "cut@4: 0 2 4[0+10]",
         "prefix@5: 0 2 4",
     };
     EXPECT_EQ(seen, expected);
@@ -228,7 +235,7 @@ TEST(CrashStatesTest, finds_the_record_write_and_lays_a_state_over_the_disks)
     std::string error;
     ASSERT_TRUE(read_write_log(bytes, log, error));
     const std::vector<std::uint8_t> record(2 * sector, 'D');
-    EXPECT_EQ(writes_holding(log, bytes, record), std::vector<std::size_t>{5});
+    EXPECT_EQ(writes_holding(log, bytes, record), (std::vector<HeldContent>{{5, 0}}));
 
     const std::vector<std::uint8_t> before(200 * sector, '.');
     std::vector<std::uint8_t> image = before;
@@ -247,3 +254,125 @@ TEST(CrashStatesTest, finds_the_record_write_and_lays_a_state_over_the_disks)
 }
 
 } // namespace
+
+namespace {
+
+// Four writes pending on the cached drive, then a flush; a long write of
+// the stick; a flash program.
+std::vector<std::uint8_t> wide_log()
+{
+    return make_log({{10, 1, 0, 'A'},
+                     {11, 1, 0, 'B'},
+                     {12, 1, 0, 'C'},
+                     {13, 3, 0, 'D'},
+                     {0, 0, log_flush, 0},
+                     {100, 20, 0, 'S'},
+                     {0, 0, log_flush, 0}});
+}
+
+std::vector<std::string> described(const WriteLog& log, const std::vector<CrashState>& states, StateKind kind)
+{
+    std::vector<std::string> seen;
+    for (const CrashState& state : states)
+        if (state.kind == kind)
+            seen.push_back(describe(log, state));
+    return seen;
+}
+
+} // namespace
+
+TEST(WideBoundTest, takes_every_subset_of_the_pending_writes_once)
+{
+    const std::vector<std::uint8_t> bytes = wide_log();
+    WriteLog log;
+    std::string error;
+    ASSERT_TRUE(read_write_log(bytes, log, error));
+    WideBound wide;
+    wide.on = true;
+    const std::vector<CrashState> states = crash_states(log, hand_drives, {}, wide);
+    // Equal sets of writes count once, whatever the instant that makes them.
+    std::set<std::vector<AppliedWrite>> distinct;
+    std::set<std::vector<std::size_t>> of_the_four;
+    for (const CrashState& state : states) {
+        distinct.insert(state.writes);
+        std::vector<std::size_t> entries;
+        for (const AppliedWrite& write : state.writes)
+            if (write.entry <= 3 && write.count == log.entries[write.entry].sectors)
+                entries.push_back(write.entry);
+        if (entries.size() == state.writes.size())
+            of_the_four.insert(entries);
+    }
+    EXPECT_EQ(distinct.size(), states.size());
+    EXPECT_EQ(of_the_four.size(), 16u); // 2^4: all, one lost, one alone and the 7 others
+    EXPECT_EQ(sampled_instants(log, hand_drives, wide), 0u);
+}
+
+TEST(WideBoundTest, samples_the_subsets_of_too_many_pending_writes_with_its_seed)
+{
+    const std::vector<std::uint8_t> bytes = wide_log();
+    WriteLog log;
+    std::string error;
+    ASSERT_TRUE(read_write_log(bytes, log, error));
+    WideBound wide;
+    wide.on = true;
+    wide.every_subset_up_to = 2;
+    wide.sampled_subsets = 6;
+    const std::vector<CrashState> first = crash_states(log, hand_drives, {}, wide);
+    const std::vector<CrashState> again = crash_states(log, hand_drives, {}, wide);
+    EXPECT_EQ(described(log, first, StateKind::subset), described(log, again, StateKind::subset));
+    EXPECT_FALSE(described(log, first, StateKind::subset).empty());
+    // Instants 3 and 4 hold three and four pending writes.
+    EXPECT_EQ(sampled_instants(log, hand_drives, wide), 2u);
+    std::size_t at_flush = 0;
+    for (const CrashState& state : first)
+        at_flush += state.instant == 4 ? 1 : 0;
+    EXPECT_LE(at_flush, 1u + 4 + 4 + 6);
+}
+
+TEST(WideBoundTest, tears_every_multi_sector_request_and_a_long_one_at_its_ends_and_middle)
+{
+    const std::vector<std::uint8_t> bytes = wide_log();
+    WriteLog log;
+    std::string error;
+    ASSERT_TRUE(read_write_log(bytes, log, error));
+    WideBound wide;
+    wide.on = true;
+    const std::vector<std::string> expected = {
+        "torn@3: 0 1 2 3[0+1]", "torn@3: 0 1 2 3[2+1]", "torn@3: 0 1 2 3[0+2]", "torn@3: 0 1 2 3[1+2]",
+        "torn@5: 0 1 2 3 5[0+1]", "torn@5: 0 1 2 3 5[19+1]", "torn@5: 0 1 2 3 5[0+10]", "torn@5: 0 1 2 3 5[10+10]",
+        "torn@5: 0 1 2 3 5[0+19]", "torn@5: 0 1 2 3 5[1+19]",
+    };
+    EXPECT_EQ(described(log, crash_states(log, hand_drives, {}, wide), StateKind::torn), expected);
+    EXPECT_TRUE(described(log, crash_states(log, hand_drives, {}), StateKind::torn).empty());
+}
+
+TEST(WideBoundTest, a_cut_flash_program_may_leave_the_sector_it_was_programming_unreadable)
+{
+    const std::vector<Drive> drives = {{"flash", 0, 100, false, true}, {"stick", 100, 100, false}};
+    const std::vector<std::uint8_t> bytes = make_log({{10, 2, 0, 'P'}, {0, 0, log_flush, 0}});
+    WriteLog log;
+    std::string error;
+    ASSERT_TRUE(read_write_log(bytes, log, error));
+    WideBound wide;
+    wide.on = true;
+    const std::vector<CrashState> states = crash_states(log, drives, {}, wide);
+    EXPECT_EQ(described(log, states, StateKind::cut), std::vector<std::string>{"cut@0: 0[0+1]"});
+    const std::vector<std::string> unreadable = described(log, states, StateKind::unreadable);
+    ASSERT_EQ(unreadable.size(), 2u);
+    const std::vector<std::uint8_t> before(200 * sector, '.');
+    std::vector<std::uint8_t> ones_left = before;
+    std::vector<std::uint8_t> garbage_left = before;
+    for (const CrashState& state : states) {
+        if (state.kind != StateKind::unreadable)
+            continue;
+        apply_state(log, bytes, state, state.detail.ends_with("ones") ? ones_left : garbage_left);
+        EXPECT_NE(state_fingerprint(log, bytes, state, before), state_fingerprint(log, bytes, states[1], before));
+    }
+    EXPECT_EQ(ones_left[10 * sector], 'P');
+    EXPECT_EQ(ones_left[11 * sector], 0xff);
+    EXPECT_EQ(ones_left[12 * sector - 1], 0xff);
+    EXPECT_EQ(garbage_left[10 * sector], 'P');
+    EXPECT_NE(std::vector<std::uint8_t>(garbage_left.begin() + 11 * sector, garbage_left.begin() + 12 * sector),
+              std::vector<std::uint8_t>(ones_left.begin() + 11 * sector, ones_left.begin() + 12 * sector));
+    EXPECT_EQ(garbage_left[12 * sector], '.');
+}
