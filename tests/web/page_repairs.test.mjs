@@ -65,6 +65,7 @@ test('after a repair the one save writes the form, which holds every value of th
     await pressRepair();
     assert.match(await page().locator('#opened').textContent(), /the form holds the repaired file\. Save it with "Save the settings file"\.$/);
     assert.equal(await page().locator('#save-repaired').count(), 0);
+    await screenshots(page(), page().locator('#report-section'), 'report-after-repair', 760);
     assert.deepEqual(await page().locator('#report-section button, #settings button:not(.toggle)').allTextContents(),
         ['Close this settings file', 'Save the settings file', 'Save without passwords', 'Save the record (player.settings)']);
     const saved = await download(page(), () => page().click('#save'));
