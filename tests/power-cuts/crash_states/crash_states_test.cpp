@@ -270,6 +270,12 @@ std::vector<std::uint8_t> wide_log()
                      {0, 0, log_flush, 0}});
 }
 
+void read_wide_log(WriteLog& log)
+{
+    std::string error;
+    ASSERT_TRUE(read_write_log(wide_log(), log, error)) << error;
+}
+
 std::vector<std::string> described(const WriteLog& log, const std::vector<CrashState>& states, StateKind kind)
 {
     std::vector<std::string> seen;
@@ -283,10 +289,8 @@ std::vector<std::string> described(const WriteLog& log, const std::vector<CrashS
 
 TEST(WideBoundTest, takes_every_subset_of_the_pending_writes_once)
 {
-    const std::vector<std::uint8_t> bytes = wide_log();
     WriteLog log;
-    std::string error;
-    ASSERT_TRUE(read_write_log(bytes, log, error));
+    ASSERT_NO_FATAL_FAILURE(read_wide_log(log));
     WideBound wide;
     wide.on = true;
     const std::vector<CrashState> states = crash_states(log, hand_drives, {}, wide);
@@ -309,10 +313,8 @@ TEST(WideBoundTest, takes_every_subset_of_the_pending_writes_once)
 
 TEST(WideBoundTest, samples_the_subsets_of_too_many_pending_writes_with_its_seed)
 {
-    const std::vector<std::uint8_t> bytes = wide_log();
     WriteLog log;
-    std::string error;
-    ASSERT_TRUE(read_write_log(bytes, log, error));
+    ASSERT_NO_FATAL_FAILURE(read_wide_log(log));
     WideBound wide;
     wide.on = true;
     wide.every_subset_up_to = 2;
@@ -331,10 +333,8 @@ TEST(WideBoundTest, samples_the_subsets_of_too_many_pending_writes_with_its_seed
 
 TEST(WideBoundTest, tears_every_multi_sector_request_and_a_long_one_at_its_ends_and_middle)
 {
-    const std::vector<std::uint8_t> bytes = wide_log();
     WriteLog log;
-    std::string error;
-    ASSERT_TRUE(read_write_log(bytes, log, error));
+    ASSERT_NO_FATAL_FAILURE(read_wide_log(log));
     WideBound wide;
     wide.on = true;
     const std::vector<std::string> expected = {
