@@ -382,7 +382,7 @@ void print_check_report(std::FILE* out, const Replay& replay, bool with_record)
             print_explanation(out, replay, position, "   -> ");
         if (replay.shift.direction != ShiftDirection::none && position == replay.shift.earliest) {
             std::fputs("   -> ", out);
-            describe_value_shift(out, replay.scan, replay.shift);
+            describe_value_shift(out, replay.scan, replay.shift, with_record);
             std::fputc('\n', out);
         }
         print_lines_to_write_back(out, replay, position, with_record);
@@ -412,7 +412,7 @@ void print_check_summary(std::FILE* out, const Replay& replay, bool with_record)
     print_where_it_went_off(out, replay);
     if (replay.shift.direction != ShiftDirection::none) {
         std::fputs("values shifted: ", out);
-        describe_value_shift(out, replay.scan, replay.shift);
+        describe_value_shift(out, replay.scan, replay.shift, with_record);
         std::fputc('\n', out);
     }
     print_passwords_with_blanks(out, replay.scan);

@@ -167,7 +167,18 @@ std::size_t owner_of_value(const ValueShift& shift, std::size_t position)
     return position == shift.first ? import_entry_count : position - 1;
 }
 
-void describe_value_shift(std::FILE* out, const TokenScan& scan, const ValueShift& shift)
+// What the repair writes for the value no line holds.
+void print_unknown_value_source(std::FILE* out, std::size_t position, bool with_record)
+{
+    if (with_record)
+        std::fputs(" from the record", out);
+    else if (import_entries[position].kind == EntryKind::number)
+        std::fputs(" as 0, a blank record's value (no record to take it from)", out);
+    else
+        std::fputs(" as left out (no record to take it from): the player keeps what it holds", out);
+}
+
+void describe_value_shift(std::FILE* out, const TokenScan& scan, const ValueShift& shift, bool with_record)
 {
     if (shift.direction == ShiftDirection::none)
         return;
@@ -189,15 +200,16 @@ void describe_value_shift(std::FILE* out, const TokenScan& scan, const ValueShif
         std::fputs("the value of ", out);
         print_entry_label(out, shift.first);
         std::fputs(" was deleted and every value below it moved up one line; the repair moves them back down and "
-                   "takes that value from the record",
+                   "writes that value",
                    out);
+        print_unknown_value_source(out, shift.first, with_record);
     } else {
         std::fputs("a value was inserted at ", out);
         print_line(out, scan, shift.first);
         std::fputs(" and every value below it moved down one line, the last off the end; the repair moves them back "
-                   "up and takes the value of ",
+                   "up and writes the value of ",
                    out);
         print_entry_label(out, last_position);
-        std::fputs(" from the record", out);
+        print_unknown_value_source(out, last_position, with_record);
     }
 }

@@ -50,5 +50,6 @@ bool is_misplaced(const ValueShift& shift, std::size_t position);
 std::size_t owner_of_value(const ValueShift& shift, std::size_t position);
 
 // One sentence, no line break: from which line the values moved, which way,
-// and what a repair would do about the value no line holds.
-void describe_value_shift(std::FILE* out, const TokenScan& scan, const ValueShift& shift);
+// and what a repair would do about the value no line holds: take it from
+// the record, or, with none, write it as a blank record holds it.
+void describe_value_shift(std::FILE* out, const TokenScan& scan, const ValueShift& shift, bool with_record);

@@ -95,7 +95,7 @@ void write_notes(JsonOut& out, const ReportInput& input, std::size_t position)
     }
     if (replay.shift.direction != ShiftDirection::none && position == replay.shift.earliest) {
         std::fputs(before, out);
-        json_sentence(out, [&](std::FILE* sentence) { describe_value_shift(sentence, replay.scan, replay.shift); });
+        json_sentence(out, [&](std::FILE* sentence) { describe_value_shift(sentence, replay.scan, replay.shift, input.with_record); });
         before = ",";
     }
     write_position_warnings(out, input, position, before);
@@ -205,7 +205,7 @@ void write_summary(JsonOut& out, const ReportInput& input)
     }
     if (replay.shift.direction != ShiftDirection::none)
         write_summary_item(out, before, replay.shift.earliest + 1, [&](std::FILE* sentence) {
-            describe_value_shift(sentence, replay.scan, replay.shift);
+            describe_value_shift(sentence, replay.scan, replay.shift, input.with_record);
         });
     const std::size_t read = std::min(replay.scan.count, 3 * import_entry_count);
     for (std::size_t i = 0; i < read; ++i) {

@@ -270,3 +270,53 @@ TEST(ShiftedValues, are_never_claimed_for_a_file_whose_values_were_merely_edited
 }
 
 } // namespace
+
+// The sentence on a shift says where the repair takes the one value no line
+// holds: the record, or, with none open, what a blank record holds.
+TEST(ShiftedValues, sentence_says_where_the_repair_takes_the_value_no_line_holds)
+{
+    struct Row {
+        ShiftDirection direction;
+        bool with_record;
+        const char* says;
+    };
+    const Row rows[] = {
+        {ShiftDirection::up, true, "the repair moves them back down and writes that value from the record"},
+        {ShiftDirection::up, false,
+         "the repair moves them back down and writes that value as left out (no record to take it from): the "
+         "player keeps what it holds"},
+        {ShiftDirection::down, true, "writes the value of Feed address [RssAddress] from the record"},
+        {ShiftDirection::down, false,
+         "writes the value of Feed address [RssAddress] as left out (no record to take it from): the player keeps "
+         "what it holds"},
+    };
+    std::mt19937 random(first_seed);
+    const auto values = random_values(random);
+    const PlayerSettings record = record_of(values);
+    for (const Row& row : rows) {
+        // The first line from which the shift is sure: without a record the
+        // kinds alone must tell where it starts.
+        bool found = false;
+        for (std::size_t first = 0; first + 1 < import_entry_count && !found; ++first) {
+            auto shifted = values;
+            if (row.direction == ShiftDirection::up) {
+                for (std::size_t position = first; position + 1 < import_entry_count; ++position)
+                    shifted[position] = values[position + 1];
+            } else {
+                shifted[first] = random_value(random, first);
+                for (std::size_t position = first + 1; position < import_entry_count; ++position)
+                    shifted[position] = values[position - 1];
+            }
+            Replay replay;
+            replay.before = row.with_record ? record : PlayerSettings{};
+            ASSERT_TRUE(replay_settings_bytes(bytes_of(text_with_values(shifted)), replay));
+            if (replay.shift.direction != row.direction || !replay.shift.sure)
+                continue;
+            found = true;
+            const std::string report =
+                printed([&](std::FILE* out) { print_check_report(out, replay, row.with_record); });
+            EXPECT_NE(report.find(row.says), std::string::npos) << row.says << "\n" << report;
+        }
+        EXPECT_TRUE(found) << row.says;
+    }
+}
