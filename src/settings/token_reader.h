@@ -9,17 +9,18 @@
 #include <cstddef>
 #include <cstdint>
 
-// The six bytes that end a token, one bit each: every byte of a file is
-// tested, and one comparison and a bit cost less than six comparisons.
-inline constexpr std::uint64_t token_separator_bits =
-    std::uint64_t{1} << ' ' | std::uint64_t{1} << '\t' | std::uint64_t{1} << '\n' | std::uint64_t{1} << '\r' |
-    std::uint64_t{1} << '\v' | std::uint64_t{1} << '\f';
+// The five control bytes among the six that end a token, one bit each:
+// every byte of a file is tested, and a bit test costs less than five
+// comparisons. 32 bits, as a 64-bit shift is a library call on the
+// player's 32-bit processors.
+inline constexpr std::uint32_t token_separator_controls =
+    1U << '\t' | 1U << '\n' | 1U << '\v' | 1U << '\f' | 1U << '\r';
 
 // One of the six bytes that end a token.
 constexpr bool is_token_separator(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
-    return byte <= ' ' && (token_separator_bits >> byte & 1) != 0;
+    return byte == ' ' || (byte < ' ' && (token_separator_controls >> byte & 1U) != 0);
 }
 
 struct TokenReader {
