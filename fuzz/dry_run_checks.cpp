@@ -68,8 +68,11 @@ void run_player_import(const PlayerSettings& record, std::string_view text, Play
     put_device_file(system, DevicePath::settings_text, text);
     if (!message_there)
         put_device_file(system, DevicePath::settings_message, "note");
-    const timespec long_ago[2] = {{1, 0}, {1, 0}};
-    FUZZ_CHECK(utimensat(AT_FDCWD, system.path(DevicePath::settings_record), long_ago, 0) == 0,
+    // A time no save leaves on the record (a write sets the present one), so
+    // that a changed time shows the import saved it.
+    constexpr timespec before_any_save{.tv_sec = 1, .tv_nsec = 0};
+    const timespec record_times[2] = {before_any_save, before_any_save};
+    FUZZ_CHECK(utimensat(AT_FDCWD, system.path(DevicePath::settings_record), record_times, 0) == 0,
                "the stored record's time can be set");
 
     load_settings(result.state, system);
@@ -77,7 +80,7 @@ void run_player_import(const PlayerSettings& record, std::string_view text, Play
 
     struct stat info {};
     FUZZ_CHECK(stat(system.path(DevicePath::settings_record), &info) == 0, "the import keeps the stored record");
-    result.saved = info.st_mtim.tv_sec != long_ago[1].tv_sec;
+    result.saved = info.st_mtim.tv_sec != before_any_save.tv_sec;
     result.text_deleted = !device_file_exists(system, DevicePath::settings_text);
     result.message_deleted = !device_file_exists(system, DevicePath::settings_message);
     message_there = !result.message_deleted;

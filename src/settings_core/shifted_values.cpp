@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "settings_core/export_text.h"
+#include "settings_core/field_display.h"
 #include "settings_core/misalignment.h"
 #include "settings_core/replay.h"
 #include "settings_core/value_kinds.h"
@@ -167,15 +169,24 @@ std::size_t owner_of_value(const ValueShift& shift, std::size_t position)
     return position == shift.first ? import_entry_count : position - 1;
 }
 
-// What the repair writes for the value no line holds.
+// What the repair writes for the value no line holds: the record's, or
+// without one a blank record's, as export writes it (left out where export
+// cannot carry it, as the repairs' own words say).
 void print_unknown_value_source(std::FILE* out, std::size_t position, bool with_record)
 {
-    if (with_record)
+    if (with_record) {
         std::fputs(" from the record", out);
-    else if (import_entries[position].kind == EntryKind::number)
-        std::fputs(" as 0, a blank record's value (no record to take it from)", out);
-    else
+        return;
+    }
+    const PlayerSettings blank{};
+    const EntryRule& rule = import_entries[position];
+    if (unexportable_value(blank, rule) != Unexportable::none) {
         std::fputs(" as left out (no record to take it from): the player keeps what it holds", out);
+        return;
+    }
+    std::fputs(" as ", out);
+    print_field_content(out, blank, rule.field, Secrets::masked, false);
+    std::fputs(", a blank record's value (no record to take it from)", out);
 }
 
 void describe_value_shift(std::FILE* out, const TokenScan& scan, const ValueShift& shift, bool with_record)
