@@ -14,3 +14,25 @@ if(CMAKE_CROSSCOMPILING)
 else()
     find_package(GTest REQUIRED)
 endif()
+
+# A GoogleTest binary's tests, each a test of its own where a process is
+# cheap. Under an emulator or the sanitizers a process costs a tenth of a
+# second or more before its test starts, several times what most tests
+# take, so there the binary runs whole, split in SHARDS shards (GoogleTest's
+# own sharding: every test runs in exactly one); a failure still names its
+# test in the output.
+#   add_google_tests(TARGET LABEL SHARDS)
+function(add_google_tests target label shards)
+    if(NOT (CMAKE_CROSSCOMPILING OR BOOT_SETUP_SANITIZE))
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
+        return()
+    endif()
+    math(EXPR last "${shards} - 1")
+    foreach(index RANGE ${last})
+        math(EXPR number "${index} + 1")
+        set(name ${target}.shard_${number}_of_${shards})
+        add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
+        set_tests_properties(${name} PROPERTIES LABELS ${label}
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+endfunction()
