@@ -13,8 +13,9 @@ constexpr int deepest = 16;
 struct Reader {
     std::string_view text;
     std::size_t at = 0;
-    bool more() const { return at < text.size(); }
-    char peek() const { return more() ? text[at] : '\0'; } // never a byte JSON looks for
+    [[gnu::always_inline]] bool more() const { return at < text.size(); }
+    // Never a byte JSON looks for at the end.
+    [[gnu::always_inline]] char peek() const { return more() ? text[at] : '\0'; }
 };
 
 bool is_hex_digit(char c)
@@ -22,10 +23,14 @@ bool is_hex_digit(char c)
     return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 void skip_space(Reader& reader)
 {
-    while (reader.more() && (reader.peek() == ' ' || reader.peek() == '\t' || reader.peek() == '\n' ||
-                             reader.peek() == '\r'))
+    while (reader.more() && is_space(reader.text[reader.at]))
         ++reader.at;
 }
 
@@ -62,16 +67,23 @@ bool read_string(Reader& reader)
 {
     if (!take(reader, '"'))
         return false;
-    while (reader.more()) {
-        const auto byte = static_cast<unsigned char>(reader.text[reader.at++]);
-        if (byte == '"')
+    // Most of an answer is its sentences: their plain bytes are passed over
+    // without a call for each.
+    const char* const bytes = reader.text.data();
+    const std::size_t size = reader.text.size();
+    std::size_t at = reader.at;
+    for (;;) {
+        while (at < size && static_cast<unsigned char>(bytes[at]) >= 0x20 && bytes[at] != '"' && bytes[at] != '\\')
+            ++at;
+        if (at == size || static_cast<unsigned char>(bytes[at]) < 0x20)
+            return false;
+        reader.at = at + 1;
+        if (bytes[at] == '"')
             return true;
-        if (byte < 0x20)
+        if (!read_escape(reader))
             return false;
-        if (byte == '\\' && !read_escape(reader))
-            return false;
+        at = reader.at;
     }
-    return false;
 }
 
 bool read_digits(Reader& reader)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "fuzz_check.h"
+#include "settings/text_import.h"
 
 std::FILE* restart_output(MemoryOutput& output)
 {
@@ -34,9 +35,31 @@ int memory_file(std::string_view content)
     return fd;
 }
 
+namespace {
+
+ssize_t discard(void*, const char*, std::size_t size)
+{
+    return static_cast<ssize_t>(size);
+}
+
+} // namespace
+
+// A stream that takes every write without a system call: one to /dev/null
+// made a write for every buffer a report filled.
 std::FILE* discarded_output()
 {
-    static std::FILE* const sink = std::fopen("/dev/null", "we");
-    FUZZ_CHECK(sink != nullptr, "/dev/null can be opened");
+    static std::FILE* const sink = fopencookie(nullptr, "w", {nullptr, discard, nullptr, nullptr});
+    FUZZ_CHECK(sink != nullptr, "a stream that discards its output can be opened");
     return sink;
+}
+
+void replay_in_memory(std::span<const std::uint8_t> text, Replay& replay)
+{
+    replay_settings_text(memory_file({reinterpret_cast<const char*>(text.data()), text.size()}), replay);
+}
+
+bool apply_in_memory(std::span<const std::uint8_t> text, PlayerSettings& settings)
+{
+    return apply_settings_text(memory_file({reinterpret_cast<const char*>(text.data()), text.size()}), settings,
+                               discarded_output());
 }

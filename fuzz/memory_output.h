@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string_view>
+
+#include "settings_core/replay.h"
 
 // Output kept in memory; what one use wrote stays readable until the next.
 struct MemoryOutput {
@@ -26,3 +30,10 @@ int memory_file(std::string_view content);
 // A stream whose output goes nowhere, for what is only run to be checked
 // for faults.
 std::FILE* discarded_output();
+
+// replay_settings_bytes and apply_settings_bytes on the memory file above
+// rather than on one made and closed for each call, which costs several
+// times the system calls; the bytes are read the same way, and the memory
+// file, if it cannot take them, stops the run.
+void replay_in_memory(std::span<const std::uint8_t> text, Replay& replay);
+bool apply_in_memory(std::span<const std::uint8_t> text, PlayerSettings& settings);

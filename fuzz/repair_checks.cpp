@@ -9,7 +9,6 @@
 #include "fuzz_check.h"
 #include "import_model.h"
 #include "memory_output.h"
-#include "settings_core/bytes_in_memory.h"
 #include "settings_core/entry_reading.h"
 #include "settings_core/repair.h"
 
@@ -169,7 +168,7 @@ void check_repairs(std::span<const std::uint8_t> text, const Replay& replay, con
         split(repaired_text, repaired);
         Replay replayed;
         replayed.before = record;
-        FUZZ_CHECK(replay_settings_bytes(bytes_of(repaired_text), replayed), "a repaired file can be read");
+        replay_in_memory(bytes_of(repaired_text), replayed);
         const RepairCase c{text, original, repaired, replayed, replay, record, position, count};
         switch (repair) {
         case ClearRepair::none:

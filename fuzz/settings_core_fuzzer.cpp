@@ -24,7 +24,6 @@
 #include "page_calls.h"
 #include "repair_checks.h"
 #include "roster_checks.h"
-#include "settings_core/bytes_in_memory.h"
 #include "settings_core/check_report.h"
 #include "settings_core/fleet_core.h"
 
@@ -159,7 +158,7 @@ void check_page(const Input& input, FilePart part)
                    "the page's next start is JSON");
     } else {
         PlayerSettings settings = input.record;
-        apply_settings_bytes(input.file, settings);
+        apply_in_memory(input.file, settings);
         check_json(settings_values(settings.bytes.data()), "the page's form values are JSON");
         check_json(settings_warnings(settings.bytes.data()), "the page's network warnings are JSON");
     }
@@ -173,7 +172,7 @@ void check_settings_file(const Input& input)
     case FilePart::repairs: {
         Replay replay;
         replay.before = input.record;
-        FUZZ_CHECK(replay_settings_bytes(input.file, replay), "the file can be read");
+        replay_in_memory(input.file, replay);
         if (part == FilePart::report)
             check_report(input, replay);
         else
@@ -182,7 +181,7 @@ void check_settings_file(const Input& input)
     }
     case FilePart::warnings: {
         Replay blank;
-        FUZZ_CHECK(replay_settings_bytes(input.file, blank), "the file can be read on a blank record");
+        replay_in_memory(input.file, blank);
         check_warnings_on_blank(blank, input.record);
         check_fleet_start(input.file, blank);
         break;

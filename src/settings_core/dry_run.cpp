@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "run_state.h"
 #include "settings/record_fields.h"
@@ -153,16 +154,13 @@ bool deletes_the_text_file(const StartSteps& steps)
 // With the record's values unknown, check's rule decides which fields the
 // settings file makes known; its replay is the player's own import, so it
 // ends on the same settings as the dry run.
-NetworkWarnings warnings_of(const NextStartInput& input, const NextStart& start)
+NetworkWarnings warnings_of(const NextStartInput& input, const NextStart& start, const Replay* replay)
 {
     if (input.record_known)
         return find_network_warnings(start.settings, all_fields_known());
-    if (!start.text_given)
+    if (replay == nullptr)
         return find_network_warnings(start.settings, KnownFields{});
-    Replay replay;
-    replay.before = start.stored;
-    replay_settings_text(input.text, replay);
-    return check_network_warnings(replay, false);
+    return check_network_warnings(*replay, false);
 }
 
 bool run_both_starts(const NextStartInput& input, NextStart& start, const MemoryFiles& files, std::FILE* console)
@@ -173,8 +171,17 @@ bool run_both_starts(const NextStartInput& input, NextStart& start, const Memory
     start.stored = input.record;
     start.settings = input.record;
     bool changed = false;
-    if (start.text_given)
-        find_moved_secrets(input.text, input.record, start.moved_secrets);
+    // One replay of the file, on the stored record, tells which fields take
+    // a password's value and, with the record's values unknown, which ones
+    // the file makes known. It holds every token of the file: kept off the
+    // stack, which is small in the page's build.
+    std::unique_ptr<Replay> replay;
+    if (start.text_given) {
+        replay = std::make_unique<Replay>();
+        replay->before = input.record;
+        replay_settings_text(input.text, *replay);
+        find_moved_secrets(*replay, start.moved_secrets);
+    }
     if (start.text_given && lseek(input.text, 0, SEEK_SET) == 0)
         changed = apply_settings_text(input.text, start.settings, console);
     const char* status = input.status != nullptr ? input.status : "";
@@ -188,7 +195,7 @@ bool run_both_starts(const NextStartInput& input, NextStart& start, const Memory
                                                                                  : RecordSave::failed;
     start.text_deleted = deletes_the_text_file(start.steps);
     start.addresses = plan_addresses(start.settings);
-    start.warnings = warnings_of(input, start);
+    start.warnings = warnings_of(input, start, replay.get());
     start.longest_seconds = waited_seconds(start.steps);
     for (std::size_t i = 0; i < start.steps.count; ++i)
         start.resolver_written |= start.steps.steps[i].kind == StepKind::file &&

@@ -8,14 +8,15 @@
 #include <array>
 
 #include "settings/record_layout.h"
+#include "settings_core/replay.h"
 
 struct MovedSecrets {
     std::array<bool, field_count> fields{};
 };
 
-// Reads the settings text file from its start, as the player reads it on
-// top of `record`; the file offset is left anywhere.
-void find_moved_secrets(int text_fd, const PlayerSettings& record, MovedSecrets& moved);
+// From the replay of the settings text file on the record it is imported
+// over.
+void find_moved_secrets(const Replay& replay, MovedSecrets& moved);
 
 // Whether the field's value is shown only when secrets are revealed.
 bool hides_as_secret(const MovedSecrets& moved, Field field);
