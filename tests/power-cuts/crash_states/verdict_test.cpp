@@ -116,6 +116,8 @@ constexpr std::array state_cases = {
     StateCase{"the_next_boot_tears_the_record_and_deletes_the_text", prefix, false, {}, "ooooo", true, true, "closed", "other", false, true, old_record, "lost"},
     StateCase{"the_next_boot_leaves_a_file_that_may_not_stay", prefix, false, {}, "ooooo", true, true, "closed", "new", false, false, old_record, "next-boot-wrong"},
     StateCase{"the_next_boot_leaves_the_text_file_beside_the_new_record", prefix, false, {}, "ooooo", true, true, "closed", "new", true, false, old_record, "next-boot-wrong"},
+    StateCase{"the_next_boot_keeps_the_new_record_beside_a_text_file_it_cannot_apply", prefix, false, {}, "nnnnn", true, true, "closed", "new", true, false, new_record, "ok"},
+    StateCase{"the_next_boot_keeps_the_new_record_and_the_text_file_appears", prefix, false, {}, "nnnnn", false, true, "closed", "new", true, false, new_record, "next-boot-wrong"},
     StateCase{"the_next_boot_does_not_end", prefix, false, {}, "ooooo", true, true, "timeout", "-", false, false, old_record, "next-boot-failed"},
     // The stick's cache lost some of its writes: the deletions may be lost,
     // the text file then applied again; never the record with the text file gone.
