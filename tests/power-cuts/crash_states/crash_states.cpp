@@ -22,15 +22,24 @@ bool on_cached_drive(std::span<const Drive> drives, const LogEntry& entry)
     return drive != nullptr && drive->cached;
 }
 
+bool on_unflushed_drive(std::span<const Drive> drives, const LogEntry& entry)
+{
+    const Drive* drive = drive_written(drives, entry);
+    return drive != nullptr && drive->unflushed;
+}
+
 AppliedWrite whole(const WriteLog& log, std::size_t entry)
 {
     return {entry, 0, log.entries[entry].sectors};
 }
 
-// The writes durable and pending at each instant, walked once.
+// The writes durable and pending at each instant, walked once. An
+// unflushed drive's writes count as durable for the cached drive's states
+// and are also listed apart: no flush in the log is theirs.
 struct Walk {
     std::vector<std::size_t> durable;
     std::vector<std::size_t> pending;
+    std::vector<std::size_t> unflushed;
     bool previous_was_write_through = false;
 
     void step(const WriteLog& log, std::span<const Drive> drives, std::size_t index)
@@ -39,6 +48,8 @@ struct Walk {
         if (is_write(entry)) {
             const bool cached = on_cached_drive(drives, entry);
             (cached ? pending : durable).push_back(index);
+            if (on_unflushed_drive(drives, entry))
+                unflushed.push_back(index);
             previous_was_write_through = !cached;
             return;
         }
@@ -84,8 +95,10 @@ std::uint64_t splitmix64(std::uint64_t& state)
 }
 
 // The subsets of N pending writes the wide bound takes, as bit masks:
-// every one, or a seeded sample when there are too many.
-std::vector<std::uint64_t> subset_masks(std::size_t pending, const WideBound& wide, std::size_t instant)
+// every one, or a seeded sample when there are too many. STREAM keeps the
+// samples of two drives at one instant apart.
+std::vector<std::uint64_t> subset_masks(std::size_t pending, const WideBound& wide, std::size_t instant,
+                                        std::uint64_t stream = 0)
 {
     std::vector<std::uint64_t> masks;
     if (pending <= wide.every_subset_up_to) {
@@ -93,7 +106,7 @@ std::vector<std::uint64_t> subset_masks(std::size_t pending, const WideBound& wi
             masks.push_back(mask);
         return masks;
     }
-    std::uint64_t state = wide.seed ^ (instant * 0x2545f4914f6cdd1du);
+    std::uint64_t state = wide.seed ^ (instant * 0x2545f4914f6cdd1du) ^ (stream * 0x9e3779b97f4a7c15u);
     for (std::size_t i = 0; i < wide.sampled_subsets; ++i) {
         // Only the first 64 pending writes are chosen from; more never occur.
         std::uint64_t mask = splitmix64(state);
@@ -132,6 +145,26 @@ void add_pending_states(const WriteLog& log, const Walk& walk, std::size_t insta
             if (mask >> i & 1)
                 kept.push_back(walk.pending[i]);
         add_unique(states, {StateKind::subset, instant, 0, "", in_log_order(log, kept)});
+    }
+}
+
+// Every subset of the unflushed drive's writes so far (a sample beyond the
+// limit), with every other write so far kept: the other drives' prefix.
+void add_unflushed_states(const WriteLog& log, const Walk& walk, std::size_t instant, States& states,
+                          const WideBound& wide)
+{
+    if (!wide.on || walk.unflushed.empty())
+        return;
+    std::vector<std::size_t> others = walk.pending;
+    for (std::size_t entry : walk.durable)
+        if (std::find(walk.unflushed.begin(), walk.unflushed.end(), entry) == walk.unflushed.end())
+            others.push_back(entry);
+    for (std::uint64_t mask : subset_masks(walk.unflushed.size(), wide, instant, 1)) {
+        std::vector<std::size_t> kept = others;
+        for (std::size_t i = 0; i < walk.unflushed.size() && i < 64; ++i)
+            if (mask >> i & 1)
+                kept.push_back(walk.unflushed[i]);
+        add_unique(states, {StateKind::unflushed, instant, 0, "", in_log_order(log, kept)});
     }
 }
 
@@ -253,6 +286,7 @@ const char* state_kind_name(StateKind kind)
     case StateKind::drop: return "drop";
     case StateKind::alone: return "alone";
     case StateKind::subset: return "subset";
+    case StateKind::unflushed: return "unflushed";
     case StateKind::torn: return "torn";
     case StateKind::cut: return "cut";
     case StateKind::unreadable: return "unreadable";
@@ -275,6 +309,7 @@ std::vector<CrashState> crash_states(const WriteLog& log, std::span<const Drive>
     Walk walk;
     for (std::size_t instant = 0; instant <= log.entries.size(); ++instant) {
         add_pending_states(log, walk, instant, states, wide);
+        add_unflushed_states(log, walk, instant, states, wide);
         if (instant == log.entries.size())
             break;
         const LogEntry& entry = log.entries[instant];
@@ -297,6 +332,7 @@ std::size_t sampled_instants(const WriteLog& log, std::span<const Drive> drives,
     Walk walk;
     for (std::size_t index = 0; index <= log.entries.size(); ++index) {
         sampled += walk.pending.size() > wide.every_subset_up_to ? 1 : 0;
+        sampled += walk.unflushed.size() > wide.every_subset_up_to ? 1 : 0;
         if (index < log.entries.size())
             walk.step(log, drives, index);
     }

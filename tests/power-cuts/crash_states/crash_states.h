@@ -20,6 +20,17 @@
 // address order, so each write is also cut after its first k sectors: k
 // from 1 to its length less one for a program of up to 16 sectors (8 KiB),
 // half its length for a longer one (an erase of a 64-KiB block).
+//
+// A USB stick mounted without `sync` is write-through to the emulator (the
+// guest sees no write cache, so it sends the stick no flush: every flush in
+// the log is /home's or the emulator's own after a stick write), but a
+// cheap stick may acknowledge writes it has not stored yet. Such a drive
+// (`unflushed`) is never flushed in the log, so its writes are pending
+// until the run's end. Only the wide bound takes its states: at each
+// instant, every subset of its writes so far (sampled beyond the limit, as
+// the cached drive's pending writes are) with the other drives' writes so
+// far all kept; the states of the cached drive keep all of its writes, and
+// a multi-sector write of it is torn as any other request.
 #pragma once
 
 #include <compare>
@@ -37,6 +48,8 @@ struct Drive {
     std::uint64_t sectors;
     bool cached;           // has a write cache that only a flush empties
     bool flash = false;    // a chip's cells: each write may be cut part done
+    // Acknowledges writes it may not have stored, and is never flushed.
+    bool unflushed = false;
 };
 
 // Writes of a flash drive up to this many sectors are cut after each sector.
@@ -49,6 +62,7 @@ enum class StateKind {
     drop,   // one pending write lost
     alone,  // one pending write kept alone
     subset, // any other subset of the pending writes (the wide bound)
+    unflushed, // a subset of an unflushed drive's writes, the others' all kept (the wide bound)
     torn,   // a request in flight with its first or last k sectors written
     cut,    // a flash program or erase cut after its first k sectors
     unreadable, // the same, and the sector it was programming unreadable
@@ -57,8 +71,9 @@ enum class StateKind {
 // How far the search goes beyond the narrow bound of the comment above.
 struct WideBound {
     bool on = false;
-    // Every subset of the pending writes while they are at most this many;
-    // beyond, `sampled_subsets` of them drawn with `seed`.
+    // Every subset of the pending writes (of the cached drive, and of an
+    // unflushed one) while they are at most this many; beyond,
+    // `sampled_subsets` of them drawn with `seed`.
     std::size_t every_subset_up_to = 12;
     std::size_t sampled_subsets = 4096;
     std::uint64_t seed = 1;
@@ -96,11 +111,13 @@ const char* state_kind_name(StateKind kind);
 int drive_of(std::span<const Drive> drives, std::uint64_t sector);
 
 // Every crash state within the bound, in a fixed order: by instant, then
-// prefix, drops, lone writes, torn writes. TORN lists the writes to tear.
+// prefix, drops, lone writes, other subsets, an unflushed drive's subsets,
+// torn writes. TORN lists the writes to tear.
 std::vector<CrashState> crash_states(const WriteLog& log, std::span<const Drive> drives,
                                      std::span<const std::size_t> torn, const WideBound& wide = {});
 
-// Instants whose pending writes were too many for every subset: sampled.
+// Instants whose pending writes were too many for every subset: sampled
+// (a cached drive's and an unflushed one's each count).
 std::size_t sampled_instants(const WriteLog& log, std::span<const Drive> drives, const WideBound& wide);
 
 // Flushes the log attributes to a write-through drive's write while a

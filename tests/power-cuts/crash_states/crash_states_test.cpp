@@ -4,11 +4,14 @@
 // writes of one letter each, flushes, and a request to tear.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crash_states.h"
@@ -375,4 +378,126 @@ TEST(WideBoundTest, a_cut_flash_program_may_leave_the_sector_it_was_programming_
     EXPECT_NE(std::vector<std::uint8_t>(garbage_left.begin() + 11 * sector, garbage_left.begin() + 12 * sector),
               std::vector<std::uint8_t>(ones_left.begin() + 11 * sector, ones_left.begin() + 12 * sector));
     EXPECT_EQ(garbage_left[12 * sector], '.');
+}
+
+namespace {
+
+// A stick mounted with the defaults: write-through to the emulator, which
+// follows each of its writes with a flush of its own, but its cache may
+// lose any write until the run's end.
+const std::vector<Drive> unflushed_stick = {{"home", 0, 100, true}, {"stick", 100, 100, false, false, true}};
+
+// Three stick writes, the last of three sectors, around a /home write and
+// /home's flush.
+std::vector<std::uint8_t> stick_log()
+{
+    return make_log({{100, 1, 0, 'S'},       // 0: stick
+                     {0, 0, log_flush, 0},   // 1: 0's own
+                     {10, 1, 0, 'A'},        // 2: home
+                     {0, 0, log_flush, 0},   // 3: home's, which leaves the stick's cache alone
+                     {101, 1, 0, 'T'},       // 4: stick
+                     {0, 0, log_flush, 0},   // 5
+                     {102, 3, 0, 'U'},       // 6: stick, three sectors
+                     {0, 0, log_flush, 0}}); // 7
+}
+
+} // namespace
+
+TEST(UnflushedStickTest, any_subset_of_its_writes_is_lost_after_any_flush_with_homes_writes_kept)
+{
+    const std::vector<std::uint8_t> bytes = stick_log();
+    WriteLog log;
+    std::string error;
+    ASSERT_TRUE(read_write_log(bytes, log, error)) << error;
+    WideBound wide;
+    wide.on = true;
+    const std::vector<CrashState> states = crash_states(log, unflushed_stick, {}, wide);
+    // Only the subsets no earlier state has: 0 stays lost after /home's
+    // flush, and /home's write is kept beside every subset.
+    const std::vector<std::string> expected = {
+        "unflushed@3: 2", "unflushed@5: 2 4", "unflushed@7: 2 6", "unflushed@7: 0 2 6", "unflushed@7: 2 4 6",
+    };
+    EXPECT_EQ(described(log, states, StateKind::unflushed), expected);
+    // With /home's write kept, all 2^3 subsets of the stick's writes, each once.
+    std::set<std::vector<std::size_t>> subsets;
+    std::size_t with_home = 0;
+    for (const CrashState& state : states) {
+        if (state.instant < 3 || std::none_of(state.writes.begin(), state.writes.end(),
+                                              [](const AppliedWrite& write) { return write.entry == 2; }))
+            continue;
+        std::vector<std::size_t> stick;
+        bool whole = true;
+        for (const AppliedWrite& write : state.writes) {
+            whole = whole && write.count == log.entries[write.entry].sectors;
+            if (write.entry != 2)
+                stick.push_back(write.entry);
+        }
+        if (!whole)
+            continue;
+        subsets.insert(stick);
+        ++with_home;
+    }
+    EXPECT_EQ(subsets.size(), 8u);
+    EXPECT_EQ(with_home, 8u);
+    // Its three-sector write torn as any other request, all before it kept.
+    const std::vector<std::string> torn = {"torn@6: 0 2 4 6[0+1]", "torn@6: 0 2 4 6[2+1]", "torn@6: 0 2 4 6[0+2]",
+                                           "torn@6: 0 2 4 6[1+2]"};
+    EXPECT_EQ(described(log, states, StateKind::torn), torn);
+    EXPECT_EQ(sampled_instants(log, unflushed_stick, wide), 0u);
+}
+
+TEST(UnflushedStickTest, the_narrow_bound_and_a_write_through_stick_keep_every_stick_write)
+{
+    const std::vector<std::uint8_t> bytes = stick_log();
+    WriteLog log;
+    std::string error;
+    ASSERT_TRUE(read_write_log(bytes, log, error)) << error;
+    std::vector<std::string> narrow;
+    std::vector<std::string> through;
+    for (const CrashState& state : crash_states(log, unflushed_stick, {}))
+        narrow.push_back(describe(log, state));
+    for (const CrashState& state : crash_states(log, hand_drives, {}))
+        through.push_back(describe(log, state));
+    EXPECT_EQ(narrow, through);
+    WideBound wide;
+    wide.on = true;
+    EXPECT_TRUE(described(log, crash_states(log, hand_drives, {}, wide), StateKind::unflushed).empty());
+}
+
+TEST(UnflushedStickTest, takes_every_subset_of_up_to_twelve_writes_and_a_seeded_sample_beyond)
+{
+    // Thirteen one-sector stick writes, each followed by its own flush.
+    std::vector<HandEntry> entries;
+    for (std::uint64_t i = 0; i < 13; ++i) {
+        entries.push_back({100 + i, 1, 0, static_cast<char>('a' + i)});
+        entries.push_back({0, 0, log_flush, 0});
+    }
+    const std::vector<std::uint8_t> bytes = make_log(entries);
+    WriteLog log;
+    std::string error;
+    ASSERT_TRUE(read_write_log(bytes, log, error)) << error;
+    const auto stick_subsets = [&](std::uint64_t seed) {
+        WideBound wide;
+        wide.on = true;
+        wide.seed = seed;
+        std::set<std::vector<AppliedWrite>> of_twelve;
+        std::set<std::vector<AppliedWrite>> with_the_last;
+        for (const CrashState& state : crash_states(log, unflushed_stick, {}, wide)) {
+            const bool last_kept = !state.writes.empty() && state.writes.back().entry == 24;
+            (last_kept ? with_the_last : of_twelve).insert(state.writes);
+        }
+        return std::pair{of_twelve, with_the_last};
+    };
+    const auto [of_twelve, sampled] = stick_subsets(1);
+    EXPECT_EQ(of_twelve.size(), 4096u); // every subset of the first twelve
+    // Thirteen pending at the two instants after the last write: 4096 of
+    // the 8192 subsets drawn at each, about half of them new (with it).
+    std::printf("seed 1: %zu distinct subsets keep the thirteenth write, of 4096 possible\n", sampled.size());
+    EXPECT_GT(sampled.size(), 2000u);
+    EXPECT_LT(sampled.size(), 4096u);
+    EXPECT_EQ(stick_subsets(1).second, sampled);
+    EXPECT_NE(stick_subsets(2).second, sampled);
+    WideBound wide;
+    wide.on = true;
+    EXPECT_EQ(sampled_instants(log, unflushed_stick, wide), 2u);
 }

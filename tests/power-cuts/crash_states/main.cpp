@@ -12,8 +12,10 @@
 // (HASH of the bytes a write carries). LOG is blklogwrites' log of the run,
 // IMAGE the disks before the run (the drives one after the other, as the
 // log numbers their sectors), DRIVES "NAME:FIRST:SECTORS:cached|through|
-// flash,..." in 512-byte sectors (flash: write-through, each write a
-// program or erase a cut can leave part done; see crash_states.h). --tear
+// unflushed|flash,..." in 512-byte sectors (unflushed: write-through to the
+// emulator, but any write may be lost or torn until the run's end, in the
+// wide bound; flash: write-through, each write a program or erase a cut
+// can leave part done; see crash_states.h). --tear
 // names a file whose writes are also torn (the record); --wide takes the
 // wide bound (crash_states.h's WideBound) with SEED. "states" prints one
 // line per state: ID KIND INSTANT SUBJECT DETAIL FINGERPRINT TEAR, after
@@ -78,9 +80,10 @@ bool parse_drives(const std::string& text, std::vector<Drive>& drives)
             return false;
         const bool cached = std::strcmp(mode, "cached") == 0;
         const bool flash = std::strcmp(mode, "flash") == 0;
-        if (!cached && !flash && std::strcmp(mode, "through") != 0)
+        const bool unflushed = std::strcmp(mode, "unflushed") == 0;
+        if (!cached && !flash && !unflushed && std::strcmp(mode, "through") != 0)
             return false;
-        drives.push_back({name, first, sectors, cached, flash});
+        drives.push_back({name, first, sectors, cached, flash, unflushed});
         at = end + 1;
     }
     return !drives.empty();
@@ -264,8 +267,8 @@ bool read_listing(const char* path, std::vector<ListedState>& states)
         std::string tear;
         if (!(fields >> state.id >> kind >> state.instant >> subject >> detail >> state.fingerprint >> tear))
             return false;
-        const StateKind kinds[] = {StateKind::prefix, StateKind::drop, StateKind::alone, StateKind::subset,
-                               StateKind::torn,   StateKind::cut,  StateKind::unreadable};
+        const StateKind kinds[] = {StateKind::prefix,    StateKind::drop, StateKind::alone, StateKind::subset,
+                                   StateKind::unflushed, StateKind::torn, StateKind::cut, StateKind::unreadable};
         const auto named = std::find_if(std::begin(kinds), std::end(kinds),
                                         [&](StateKind k) { return kind == state_kind_name(k); });
         if (named == std::end(kinds))

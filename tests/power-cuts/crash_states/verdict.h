@@ -79,8 +79,8 @@ struct StateVerdict {
 // Losses come first: the record not new and the text file gone, after the
 // crash or after the next boot. Then a record neither old nor new that the
 // state's tear does not explain. Then a next boot that failed or ended
-// otherwise than with the new record, or with the record kept and the text
-// file still there to apply.
+// otherwise than with the new record, or with the record as the crash left
+// it (new or not) and the text file still there to apply.
 StateVerdict judge_state(StateKind kind, const SectorRange* tear, const DiskFindings& findings);
 
 // A state as the "states" listing names it.

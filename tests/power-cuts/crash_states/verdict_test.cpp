@@ -86,6 +86,7 @@ void PrintTo(const StateCase& row, std::ostream* out)
 
 constexpr StateKind prefix = StateKind::prefix;
 constexpr StateKind torn = StateKind::torn;
+constexpr StateKind unflushed = StateKind::unflushed;
 constexpr RecordClass old_record = RecordClass::old_record;
 constexpr RecordClass new_record = RecordClass::new_record;
 constexpr RecordClass torn_record = RecordClass::torn_by_request;
@@ -115,7 +116,14 @@ constexpr std::array state_cases = {
     StateCase{"the_next_boot_tears_the_record_and_deletes_the_text", prefix, false, {}, "ooooo", true, true, "closed", "other", false, true, old_record, "lost"},
     StateCase{"the_next_boot_leaves_a_file_that_may_not_stay", prefix, false, {}, "ooooo", true, true, "closed", "new", false, false, old_record, "next-boot-wrong"},
     StateCase{"the_next_boot_leaves_the_text_file_beside_the_new_record", prefix, false, {}, "ooooo", true, true, "closed", "new", true, false, old_record, "next-boot-wrong"},
+    StateCase{"the_next_boot_keeps_the_new_record_beside_a_text_file_it_cannot_apply", prefix, false, {}, "nnnnn", true, true, "closed", "new", true, false, new_record, "ok"},
+    StateCase{"the_next_boot_keeps_the_new_record_and_the_text_file_appears", prefix, false, {}, "nnnnn", false, true, "closed", "new", true, false, new_record, "next-boot-wrong"},
     StateCase{"the_next_boot_does_not_end", prefix, false, {}, "ooooo", true, true, "timeout", "-", false, false, old_record, "next-boot-failed"},
+    // The stick's cache lost some of its writes: the deletions may be lost,
+    // the text file then applied again; never the record with the text file gone.
+    StateCase{"the_stick_lost_the_deletions_beside_the_new_record", unflushed, false, {}, "nnnnn", true, false, "-", "-", false, false, new_record, "ok"},
+    StateCase{"the_stick_lost_the_deletions_and_the_next_boot_applies_again", unflushed, false, {}, "nnnnn", true, true, "closed", "new", false, true, new_record, "ok"},
+    StateCase{"the_stick_kept_the_deletions_but_home_not_the_record", unflushed, false, {}, "ooooo", false, false, "-", "-", false, false, old_record, "lost"},
 };
 
 DiskFindings findings_of(const StateCase& row)
