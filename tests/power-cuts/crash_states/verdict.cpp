@@ -36,7 +36,7 @@ std::string record_words(const StateVerdict& result, std::string_view map)
     return std::string("the record is ") + record_class_name(result.record) + " (sectors " + std::string(map) + ")";
 }
 
-void judge_next_boot(const DiskFindings& findings, RecordClass crash_record, StateVerdict& result)
+void judge_next_boot(const DiskFindings& findings, StateVerdict& result)
 {
     if (findings.next_end != "closed") {
         add_problem(result, "next-boot-failed", "the next boot ended by " + findings.next_end);
@@ -48,7 +48,7 @@ void judge_next_boot(const DiskFindings& findings, RecordClass crash_record, Sta
     // apply: a new record counts, beside a text file the next start could
     // not read (a stick whose directory kept it while its FAT freed it).
     const bool kept =
-        findings.next_record_kept || (findings.next_record_new && crash_record == RecordClass::new_record);
+        findings.next_record_kept || (findings.next_record_new && result.record == RecordClass::new_record);
     if (findings.text_left && kept && findings.next_text_left)
         return;
     const std::string record = findings.next_record_new    ? "new"
@@ -134,7 +134,7 @@ StateVerdict judge_state(StateKind kind, const SectorRange* tear, const DiskFind
         add_problem(result, "torn-record",
                     record_words(result, findings.record_map) + ", which no torn request of it explains");
     if (findings.booted)
-        judge_next_boot(findings, result.record, result);
+        judge_next_boot(findings, result);
     return result;
 }
 
