@@ -98,5 +98,6 @@ TokenRead read_token(TokenReader& reader, char* slot, std::size_t capacity)
             break;
     }
     slot[stored] = '\0';
+    result.stored = stored;
     return result;
 }

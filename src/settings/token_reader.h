@@ -34,6 +34,7 @@ struct TokenReader {
 struct TokenRead {
     bool found = false;    // false at the end of the file: the slot is untouched
     bool overlong = false; // the token did not fit: the slot holds its start
+    std::size_t stored = 0; // bytes put in the slot, a zero byte among them included
 };
 
 // Reads the next token into `slot` (capacity bytes, terminator included),

@@ -15,6 +15,8 @@ namespace {
 
 // A token longer than the longest remark is never compared whole.
 using WholeToken = char[sizeof(ExportRemark{}.text)];
+static_assert(sizeof(WholeToken) <= 256, "a whole token's bytes are counted in one byte");
+static_assert(sizeof(ScannedToken{}.text) == sizeof(EntrySlots{}.key.text), "a kept token is a key slot");
 
 // FNV-1a: enough to tell apart two tokens of the same length and start.
 std::uint32_t hash_of(std::string_view text)
@@ -77,15 +79,19 @@ RemarkMarks remark_marks(std::string_view whole, std::uint32_t hash, const Remar
     return 0;
 }
 
-void keep_token(ScannedToken& token, const WholeToken& whole, bool beyond_whole, const Remarks& remarks)
+void keep_token(ScannedToken& token, const WholeToken& whole, const TokenRead& read, const Remarks& remarks)
 {
     const std::string_view text(whole, strnlen(whole, sizeof whole));
     const std::size_t kept = text.size() < sizeof token.text ? text.size() : sizeof token.text - 1;
     text.copy(token.text, kept);
     token.text[kept] = '\0';
-    token.overlong = beyond_whole || kept < text.size();
+    // The player's key slot counts every byte: "[DHCP]" and a zero byte
+    // with 30 more after it overflow the slot and match no key.
+    const bool beyond_whole = read.overlong;
+    token.overlong = beyond_whole || read.stored >= sizeof token.text;
     token.whole = !beyond_whole;
     token.length = static_cast<std::uint8_t>(text.size());
+    token.bytes = static_cast<std::uint8_t>(read.stored);
     token.hash = hash_of(text);
     token.remarks = beyond_whole ? 0 : remark_marks(text, token.hash, remarks);
 }
@@ -105,9 +111,11 @@ void read_tokens(int fd, TokenScan& scan)
         const TokenRead read = read_token(reader, whole, sizeof whole);
         if (!read.found)
             return;
-        keep_token(token, whole, read.overlong, remarks);
+        keep_token(token, whole, read, remarks);
         token.secret = after_secret_key;
-        after_secret_key = !token.overlong && is_secret_key(token.view());
+        // Hidden wherever the player may hide it: in any of its slots, a
+        // password key of a remark's length at most.
+        after_secret_key = token.whole && is_secret_key(token.view());
         ++scan.count;
     }
     char scratch[2];
@@ -177,7 +185,7 @@ void find_lines(int fd, TokenScan& scan)
 
 bool starts_password_line(const ScannedToken& token)
 {
-    return token.starts_line && !token.overlong && is_secret_key(token.view());
+    return token.starts_line && token.whole && is_secret_key(token.view());
 }
 
 // Every token after a password key on its line is hidden, not only the one
@@ -232,7 +240,8 @@ long token_in_slot(const TokenScan& scan, std::size_t position, std::size_t slot
 
 bool same_token(const ScannedToken& a, const ScannedToken& b)
 {
-    return a.whole && b.whole && a.length == b.length && a.hash == b.hash && a.view() == b.view();
+    return a.whole && b.whole && a.length == b.length && a.bytes == b.bytes && a.hash == b.hash &&
+           a.view() == b.view();
 }
 
 bool is_own_remark(const ScannedToken& token, std::size_t position)

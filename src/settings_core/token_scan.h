@@ -24,12 +24,18 @@ inline constexpr RemarkMarks left_out_remark_mark = RemarkMarks{1} << 63;
 static_assert(import_entry_count < 63);
 
 struct ScannedToken {
-    char text[32] = {}; // keys fit; longer tokens keep their start
+    // Up to its first zero byte, as the player compares it: keys fit; longer
+    // tokens keep their start.
+    char text[32] = {};
+    // More bytes than the player's key slot holds, a zero byte among them
+    // counted: the player never takes it as a key.
     bool overlong = false;
-    // Tokens up to a remark's length are known whole: their length, a hash
-    // to tell two of them apart, and which remarks of export they are.
+    // Tokens up to a remark's length are known whole: their length (up to
+    // the first zero byte) and all their bytes, a hash to tell two of them
+    // apart, and which remarks of export they are.
     bool whole = false;
     std::uint8_t length = 0;
+    std::uint8_t bytes = 0;
     std::uint32_t hash = 0;
     RemarkMarks remarks = 0;
     // Never shown: it follows one of the password keys, as the player hides

@@ -169,6 +169,30 @@ TEST(Repair, writes_a_lost_last_value_again_from_the_record)
     EXPECT_EQ(applied(result, full_record()).bytes, full_record().bytes);
 }
 
+// The player reads a key up to its first zero byte, but counts every byte
+// against its key slot: "[DHCP]" with a zero byte and a few more is still
+// [DHCP]'s key, with 30 more it is no key at all. The entry before it lost
+// its remark; it is written again only where the key after it is found.
+TEST(Repair, finds_a_key_holding_a_zero_byte_only_where_the_player_does)
+{
+    const std::string broken = text_without_remark("[NETWORK]");
+    const std::size_t key = broken.find("[DHCP]");
+    const auto with_key = [&](const std::string& tail) {
+        return broken.substr(0, key) + "[DHCP]" + std::string(1, '\0') + tail + broken.substr(key + 6);
+    };
+    const std::string fits = with_key("xy");
+    const std::string result = repaired(fits, full_record());
+    ASSERT_NE(result.find("[NETWORK]                  RJ45"), std::string::npos) << result;
+    EXPECT_EQ(applied(result, full_record()).bytes, full_record().bytes);
+
+    const std::string overflows = with_key(std::string(30, 'x'));
+    EXPECT_EQ(repaired(overflows, full_record()), "");
+    Replay replay;
+    replay.before = full_record();
+    ASSERT_TRUE(replay_settings_bytes(bytes_of(overflows), replay));
+    EXPECT_EQ(replay.positions[1].verdict, Verdict::key_mismatch) << "the player takes no key there";
+}
+
 // A line written twice with one value is written once; with two values,
 // the file cannot tell which was meant.
 TEST(Repair, drops_a_line_written_twice_only_when_both_carry_one_value)
