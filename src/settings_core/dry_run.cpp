@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "settings_core/dry_run.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -171,19 +169,20 @@ bool run_both_starts(const NextStartInput& input, NextStart& start, const Memory
     start.stored = input.record;
     start.settings = input.record;
     bool changed = false;
-    // One replay of the file, on the stored record, tells which fields take
-    // a password's value and, with the record's values unknown, which ones
-    // the file makes known. It holds every token of the file: kept off the
-    // stack, which is small in the page's build.
+    // One replay of the file, on the stored record, is the player's import
+    // (its trace would go nowhere), and tells which fields take a password's
+    // value and, with the record's values unknown, which ones the file makes
+    // known. It holds every token of the file: kept off the stack, which is
+    // small in the page's build.
     std::unique_ptr<Replay> replay;
     if (start.text_given) {
         replay = std::make_unique<Replay>();
         replay->before = input.record;
         replay_settings_text(input.text, *replay);
         find_moved_secrets(*replay, start.moved_secrets);
+        start.settings = replay->after;
+        changed = replay->changed;
     }
-    if (start.text_given && lseek(input.text, 0, SEEK_SET) == 0)
-        changed = apply_settings_text(input.text, start.settings, console);
     const char* status = input.status != nullptr ? input.status : "";
     start.status_given = input.status != nullptr;
 

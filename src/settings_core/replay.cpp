@@ -96,10 +96,12 @@ void replay_settings_text(int fd, Replay& replay)
     reader.fd = fd;
     EntrySlots slots;
     replay.after = replay.before;
+    replay.changed = false;
     for (std::size_t position = 0; position < import_entry_count; ++position) {
         const EntryRule& rule = import_entries[position];
         read_entry(reader, slots);
         const EntryOutcome outcome = apply_entry(rule, slots, replay.after);
+        replay.changed |= outcome == EntryOutcome::applied;
         replay.positions[position] = {slots, judge(replay.scan, position, slots, outcome)};
         hide_password_line_tokens(replay.scan, position, replay.positions[position].slots);
     }

@@ -38,6 +38,7 @@ struct Replay {
     std::array<ReplayedPosition, import_entry_count> positions;
     TokenScan scan;
     ValueShift shift; // the values column shifted by a line, if it is
+    bool changed = false; // an entry gave its field a new value, as the player's import tells it
 };
 
 struct VerdictCounts {
