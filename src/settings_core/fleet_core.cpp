@@ -210,12 +210,14 @@ ssize_t append_to_sentences(void* sentences, const char* bytes, std::size_t size
 }
 
 // The sentence of one warning, ended by a zero byte; only the zero byte
-// when no stream can be opened to write it. The stream writes straight into
-// the sentences, unbuffered: a roster has a sentence or more for each row.
+// when no stream can be opened to write it. The stream writes into the
+// sentences through a buffer of its own on the stack, in one piece for a
+// sentence that fits: a roster has a sentence or more for each row.
 void append_network_sentence(std::string& sentences, const PlayerSettings& settings, const NetworkWarning& warning)
 {
     if (std::FILE* sentence = fopencookie(&sentences, "w", {nullptr, append_to_sentences, nullptr, nullptr})) {
-        std::setvbuf(sentence, nullptr, _IONBF, 0);
+        char buffer[256];
+        std::setvbuf(sentence, buffer, _IOFBF, sizeof buffer);
         print_labelled_network_warning(sentence, settings, warning, ValueSource::taken);
         std::fclose(sentence);
     }

@@ -59,8 +59,6 @@ std::FILE* sentence_stream(JsonOut& out)
     if (out.sentence_file == nullptr) {
         out.sentence.out = out.file;
         out.sentence_file = fopencookie(&out.sentence, "w", {nullptr, write_sentence, nullptr, nullptr});
-        if (out.sentence_file != nullptr)
-            std::setvbuf(out.sentence_file, nullptr, _IONBF, 0);
     }
     out.sentence.line_break_held = false;
     return out.sentence_file;

@@ -43,8 +43,9 @@ bool open_memory_text(MemoryText& memory);
 // Closes the streams; the text stays for the caller to free.
 char* close_memory_text(MemoryText& memory);
 
-// The sentence stream of `out`, unbuffered so that each print reaches
-// `out` at once, with no line break held; null when none can be opened.
+// The sentence stream of `out`, with no line break held; null when none
+// can be opened. It is buffered, so that a sentence of many prints is
+// escaped in one pass: flush it before `out` is written again.
 std::FILE* sentence_stream(JsonOut& out);
 
 // One sentence, printed by `print` to a stream, as a JSON string without its
@@ -53,7 +54,9 @@ template <typename Print>
 void json_sentence(JsonOut& out, Print print)
 {
     std::fputc('"', out.file);
-    if (std::FILE* sentence = sentence_stream(out))
+    if (std::FILE* sentence = sentence_stream(out)) {
         print(sentence);
+        std::fflush(sentence);
+    }
     std::fputc('"', out.file);
 }
