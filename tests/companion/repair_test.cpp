@@ -170,27 +170,48 @@ TEST(Repair, writes_a_lost_last_value_again_from_the_record)
 }
 
 // The player reads a key up to its first zero byte, but counts every byte
-// against its key slot: "[DHCP]" with a zero byte and a few more is still
-// [DHCP]'s key, with 30 more it is no key at all. The entry before it lost
-// its remark; it is written again only where the key after it is found.
+// against its key slot of 31: "[DHCP]" with a zero byte and a few more is
+// still [DHCP]'s key, with 30 more it is no key at all. For every entry
+// whose key carries such a tail (none, and every length that ends the key's
+// bytes on either side of the slot's end and of the longest whole token),
+// after an entry that lost its remark: that entry is written again exactly
+// where the player finds the key after it, and then every entry reaches the
+// player.
 TEST(Repair, finds_a_key_holding_a_zero_byte_only_where_the_player_does)
 {
-    const std::string broken = text_without_remark("[NETWORK]");
-    const std::size_t key = broken.find("[DHCP]");
-    const auto with_key = [&](const std::string& tail) {
-        return broken.substr(0, key) + "[DHCP]" + std::string(1, '\0') + tail + broken.substr(key + 6);
+    const std::vector<TextEntry> entries = full_entries();
+    constexpr std::size_t key_slot = sizeof(EntrySlots{}.key.text) - 1;
+    constexpr std::size_t longest_whole = sizeof(EntrySlots{}.remark.text) - 1;
+    const auto with_tail = [](const std::string& text, const std::string& key, std::size_t tail) {
+        const std::size_t at = text.find("\n" + key + " ") + 1;
+        return text.substr(0, at) + key + std::string(1, '\0') + std::string(tail, 'x') + text.substr(at + key.size());
     };
-    const std::string fits = with_key("xy");
-    const std::string result = repaired(fits, full_record());
-    ASSERT_NE(result.find("[NETWORK]                  RJ45"), std::string::npos) << result;
-    EXPECT_EQ(applied(result, full_record()).bytes, full_record().bytes);
+    for (std::size_t position = 1; position < import_entry_count; ++position) {
+        if (import_entries[position - 1].kind == EntryKind::skipped || import_entries[position].kind == EntryKind::skipped)
+            continue;
+        const std::string& key = entries.at(position).key;
+        for (const std::size_t bytes : {key.size() + 1, key_slot - 1, key_slot, key_slot + 1, key_slot + 2,
+                                        longest_whole, longest_whole + 1}) {
+            if (bytes <= key.size())
+                continue;
+            const std::size_t tail = bytes - key.size() - 1;
+            const bool key_fits = bytes <= key_slot;
+            SCOPED_TRACE(key + " with a zero byte and " + std::to_string(tail) + " more");
+            Replay replay;
+            replay.before = full_record();
+            ASSERT_TRUE(replay_settings_bytes(bytes_of(with_tail(full_text(), key, tail)), replay));
+            ASSERT_EQ(replay.positions[position].verdict != Verdict::key_mismatch, key_fits) << "the player's rule";
 
-    const std::string overflows = with_key(std::string(30, 'x'));
-    EXPECT_EQ(repaired(overflows, full_record()), "");
-    Replay replay;
-    replay.before = full_record();
-    ASSERT_TRUE(replay_settings_bytes(bytes_of(overflows), replay));
-    EXPECT_EQ(replay.positions[1].verdict, Verdict::key_mismatch) << "the player takes no key there";
+            const std::string broken = with_tail(text_without_remark(entries.at(position - 1).key), key, tail);
+            const std::string result = repaired(broken, full_record());
+            if (!key_fits) {
+                EXPECT_EQ(result, "");
+                continue;
+            }
+            ASSERT_NE(result, "");
+            EXPECT_EQ(applied(result, full_record()).bytes, full_record().bytes);
+        }
+    }
 }
 
 // A line written twice with one value is written once; with two values,
