@@ -12,7 +12,7 @@ namespace {
 bool is_left_out_key(const ScannedToken& token, std::string_view key)
 {
     const std::string_view text = token.view();
-    return !token.overlong && text.size() == key.size() + 1 && text[0] == left_out_mark && text.substr(1) == key;
+    return !token.overlong() && text.size() == key.size() + 1 && text[0] == left_out_mark && text.substr(1) == key;
 }
 
 // Whether the player would take this word as a text entry's value. No
@@ -43,7 +43,7 @@ void print_words_as_one(std::FILE* out, const TokenScan& scan, std::size_t first
     }
     print_quoted(out, std::string_view(joined, length));
     for (std::size_t i = first; i <= last && i < scan.count; ++i)
-        if (token_at(scan, i).overlong) {
+        if (token_at(scan, i).overlong()) {
             std::fputs(" (cut; a word is longer)", out);
             break;
         }

@@ -36,7 +36,7 @@ void print_entry(std::FILE* out, std::size_t position)
 long position_of_key(const ScannedToken& token)
 {
     for (std::size_t i = 0; i < import_entries.size(); ++i)
-        if (!is_placeholder(i) && !token.overlong && token.view() == import_entries[i].key)
+        if (!is_placeholder(i) && !token.overlong() && token.view() == import_entries[i].key)
             return static_cast<long>(i);
     return -1;
 }
@@ -48,7 +48,7 @@ void print_token(std::FILE* out, const ScannedToken& token)
         return;
     }
     print_quoted(out, token.view());
-    if (token.overlong)
+    if (token.overlong())
         std::fputs(" (cut; the token is longer)", out);
     const long owner = position_of_key(token);
     if (owner >= 0)
@@ -191,7 +191,7 @@ constexpr std::string_view byte_order_mark_bytes = "\xEF\xBB\xBF";
 bool starts_with_byte_order_mark(const ScannedToken& token)
 {
     std::string_view text = token.view();
-    if (token.overlong || !text.starts_with(byte_order_mark_bytes))
+    if (token.overlong() || !text.starts_with(byte_order_mark_bytes))
         return false;
     while (text.starts_with(byte_order_mark_bytes))
         text.remove_prefix(byte_order_mark_bytes.size());

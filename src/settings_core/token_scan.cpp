@@ -87,13 +87,11 @@ void keep_token(ScannedToken& token, const WholeToken& whole, const TokenRead& r
     token.text[kept] = '\0';
     // The player's key slot counts every byte: "[DHCP]" and a zero byte
     // with 30 more after it overflow the slot and match no key.
-    const bool beyond_whole = read.overlong;
-    token.overlong = beyond_whole || read.stored >= sizeof token.text;
-    token.whole = !beyond_whole;
+    token.whole = !read.overlong;
     token.length = static_cast<std::uint8_t>(text.size());
     token.bytes = static_cast<std::uint8_t>(read.stored);
     token.hash = hash_of(text);
-    token.remarks = beyond_whole ? 0 : remark_marks(text, token.hash, remarks);
+    token.remarks = token.whole ? remark_marks(text, token.hash, remarks) : 0;
 }
 
 void read_tokens(int fd, TokenScan& scan)
@@ -225,7 +223,7 @@ bool token_is(const TokenScan& scan, long index, std::string_view key)
     if (index < 0 || static_cast<std::size_t>(index) >= scan.count)
         return false;
     const ScannedToken& token = scan.tokens[static_cast<std::size_t>(index)];
-    return !token.overlong && token.view() == key;
+    return !token.overlong() && token.view() == key;
 }
 
 long token_in_slot(const TokenScan& scan, std::size_t position, std::size_t slot)

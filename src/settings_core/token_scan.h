@@ -27,9 +27,6 @@ struct ScannedToken {
     // Up to its first zero byte, as the player compares it: keys fit; longer
     // tokens keep their start.
     char text[32] = {};
-    // More bytes than the player's key slot holds, a zero byte among them
-    // counted: the player never takes it as a key.
-    bool overlong = false;
     // Tokens up to a remark's length are known whole: their length (up to
     // the first zero byte) and all their bytes, a hash to tell two of them
     // apart, and which remarks of export they are.
@@ -46,6 +43,9 @@ struct ScannedToken {
     std::uint32_t line = 0;            // 1-based; CR, LF and CR LF end a line
     std::uint32_t tokens_after_on_line = 0; // counted on the first token of a line
     std::string_view view() const { return text; }
+    // More bytes than the player's key slot holds, a zero byte among them
+    // counted: the player never takes it as a key.
+    bool overlong() const { return !whole || bytes >= sizeof text; }
 };
 
 struct TokenScan {
